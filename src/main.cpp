@@ -1,0 +1,6 @@
+#include "afxwin.h"
+
+int main()
+{
+    return 0;
+}

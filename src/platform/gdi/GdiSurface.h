@@ -1,0 +1,44 @@
+// Qt side of the drawing layer, for the rest of the platform layer only:
+// device contexts over window surfaces and Qt paint devices.
+#pragma once
+
+#include "wingdi.h"
+
+#include <QImage>
+#include <QRect>
+#include <QRegion>
+
+#include <functional>
+#include <memory>
+
+class QPaintDevice;
+
+// The pixels of a window. The window owns it and may replace `image` when it
+// is resized; DCs over the surface always draw into the current image.
+struct GdiSurface {
+    QImage image; // QImage::Format_RGB32
+    // Told the device rectangle that a drawing call may have changed, so the
+    // window can schedule it for presentation. May be empty.
+    std::function<void(const QRect&)> changed;
+};
+
+// A DC that draws into a window surface (client and paint DCs). DeleteDC
+// releases it; the surface stays with its owner.
+HDC GdiCreateSurfaceDC(std::shared_ptr<GdiSurface> surface);
+
+// Confines a surface DC to a device region (a paint DC's invalid area); its
+// clip box becomes the region's bounding box. An empty region clips nothing
+// beyond the surface itself.
+void GdiSetDeviceClip(HDC hdc, const QRegion& deviceClip);
+
+// A DC that draws through QPainter onto a printer or PDF writer, in the
+// device's own units. The device must outlive the DC.
+HDC GdiCreatePaintDeviceDC(QPaintDevice* device);
+
+// Bitmaps as images, for toolbars, icons and tests.
+HBITMAP GdiCreateBitmapFromImage(const QImage& image);
+QImage GdiBitmapImage(HBITMAP bitmap);
+
+// The image a DC currently draws into (a window surface or a selected bitmap);
+// null for printer DCs. For tests and the window layer.
+QImage GdiDCImage(HDC hdc);
