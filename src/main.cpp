@@ -1,6 +1,3 @@
-#include "afxwin.h"
+#include "AfxWinMain.h"
 
-int main()
-{
-    return 0;
-}
+int main(int argc, char** argv) { return AfxWinMain(argc, argv); }

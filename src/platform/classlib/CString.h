@@ -34,9 +34,9 @@ public:
     CString Right(int count) const;
     CString Mid(int first) const;
     CString Mid(int first, int count) const;
-    void Append(const CString& text) { m_units += text.m_units; }
+    void Append(const CString& text);
     CString& operator+=(const CString& text) { Append(text); return *this; }
-    CString& operator+=(WCHAR unit) { m_units.push_back(unit); return *this; }
+    CString& operator+=(WCHAR unit);
     friend CString operator+(const CString& a, const CString& b) { CString r(a); r += b; return r; }
 
     int Find(WCHAR unit, int start = 0) const;
@@ -44,6 +44,12 @@ public:
     bool operator==(const CString& other) const { return m_units == other.m_units; }
     bool operator!=(const CString& other) const { return m_units != other.m_units; }
     bool operator<(const CString& other) const { return m_units < other.m_units; }
+    // Against zero-terminated units (null counts as ""); without these a
+    // comparison with a literal would be ambiguous with the pointer conversion.
+    friend bool operator==(const CString& a, const WCHAR* b) { return a.Compare(b) == 0; }
+    friend bool operator==(const WCHAR* a, const CString& b) { return b.Compare(a) == 0; }
+    friend bool operator!=(const CString& a, const WCHAR* b) { return a.Compare(b) != 0; }
+    friend bool operator!=(const WCHAR* a, const CString& b) { return b.Compare(a) != 0; }
 
     // Loads a string of the application's string table; false when it has none.
     BOOL LoadString(UINT id);
@@ -51,5 +57,9 @@ public:
     const std::u16string& str() const { return m_units; }
 
 private:
+    // Lengths are ints: growing past INT_MAX units throws std::length_error,
+    // as running out of memory would.
+    void CheckGrowth(size_t added) const;
+
     std::u16string m_units;
 };
