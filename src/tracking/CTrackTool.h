@@ -4,6 +4,8 @@
 
 #include "afxwin.h"
 
+#include <memory>
+
 class CDC;
 class CWnd;
 
@@ -14,13 +16,35 @@ constexpr UINT TF_ERASE = 0x1000;
 constexpr UINT TF_MOVE = 0x2000;
 constexpr UINT TF_END = 0x4000;
 
+// The raster operation feedback surfaces are combined with: NOT(source XOR destination).
+constexpr DWORD TRACK_FEEDBACK_ROP = 0x00990066;
+// The idle update sent to the main window's descendants while the queue is
+// empty; without a main window, to those of the tracking window's top-level window.
+constexpr UINT TRACK_WM_IDLEUPDATECMDUI = 0x0363;
+
 class CTrackTool {
 public:
     explicit CTrackTool(CWnd* view);
     virtual ~CTrackTool();
+    CTrackTool(const CTrackTool&) = delete;
+    CTrackTool& operator=(const CTrackTool&) = delete;
 
     virtual void Draw(CDC* dc);
-    int Track(CDC* dc, UINT keyFlags, int x, int y, bool clip);
+
+    // Returns -2 at once, calling no hook, when a window of the thread holds
+    // the capture or the tool's window does not exist.
+    //
+    // A message dispatched from inside the loop may destroy the tracking
+    // window, the tool, or both (the view owns its tool). Track then ends at
+    // once without touching either again, puts the DC's ROP2 mode and
+    // background colour back, re-posts a quit request it took, returns -2 and
+    // sets *destroyed (when given) to true. A caller seeing *destroyed must
+    // return without touching the tool or the window object: the view that
+    // called Track may be deleted already. LifeToken() expires with the tool,
+    // for callers that need to tell the two cases apart.
+    int Track(CDC* dc, UINT keyFlags, int x, int y, bool clip, bool* destroyed = nullptr);
+
+    std::weak_ptr<void> LifeToken() const { return m_life; }
 
 protected:
     virtual int OnBeginTrack(UINT keyFlags, int x, int y);
@@ -38,4 +62,7 @@ public:
     bool m_bTracking = false;
     bool m_bMoved = false;
     CSize m_sizeTolerance{1, 1};
+
+private:
+    std::shared_ptr<int> m_life = std::make_shared<int>(0);
 };
