@@ -1,0 +1,170 @@
+// The editor's cost per keystroke on a 1000 x 1000 window, against a
+// QPlainTextEdit of the same size, text and font that takes one typed
+// character and repaints its viewport.
+#include "CRotatedTextTool.h"
+#include "RotatedCaretRegistry.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kColumns = 60;
+
+std::u16string LineText(int i)
+{
+    std::u16string line;
+    const char16_t* words = u"The quick brown fox jumps over the lazy dog 0123456789 ";
+    const std::u16string w(words);
+    for (int k = 0; int(line.size()) < kColumns; ++k)
+        line += w[size_t((k + i * 7) % int(w.size()))];
+    return line;
+}
+
+LPCWSTR WindowClass()
+{
+    static const bool registered = [] {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.lpszClassName = u"SlantpadEditorBench";
+        return RegisterClassW(&wc) != 0;
+    }();
+    (void)registered;
+    return u"SlantpadEditorBench";
+}
+
+// A window, its client DC prepared as tracking prepares it, and a tool with
+// `lines` lines of 60 characters at 45 degrees, the caret in the middle.
+class Editing {
+public:
+    explicit Editing(int lines)
+    {
+        m_hwnd = CreateWindowExW(0, WindowClass(), u"", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 1000, nullptr,
+                                 nullptr, nullptr, nullptr);
+        m_view.Attach(m_hwnd);
+        m_dc = std::make_unique<CClientDC>(&m_view);
+        m_dc->FillSolidRect(0, 0, 1000, 1000, RGB(192, 192, 192));
+        m_dc->SetROP2(R2_NOTXORPEN);
+        m_dc->SetBkColor(RGB(255, 255, 255));
+        m_tool = std::make_unique<CRotatedTextTool>(&m_view);
+        for (int i = 0; i < lines; ++i) {
+            if (i > 0)
+                m_tool->NewLine();
+            const std::u16string text = LineText(i);
+            m_tool->InsertText(CString(text.c_str(), int(text.size())));
+        }
+        m_tool->m_ptStart = CPoint(60, 520);
+        m_tool->DrawFeedback(m_dc.get(), TF_BEGIN | TF_DRAW | MK_LBUTTON);
+        m_tool->m_nCaretLine = lines / 2;
+        m_tool->m_nCaretColumn = kColumns / 2;
+        m_tool->RenderText();
+    }
+    ~Editing()
+    {
+        m_tool->OnEndTrack(-1);
+        m_tool.reset();
+        m_dc.reset();
+        KillTimer(m_hwnd, ROTATED_CARET_TIMER_ID);
+        m_view.Detach();
+        DestroyWindow(m_hwnd);
+        MSG msg;
+        for (int i = 0; i < 10000 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i)
+            DispatchMessageW(&msg);
+    }
+    CRotatedTextTool& tool() { return *m_tool; }
+
+private:
+    HWND m_hwnd = nullptr;
+    CWnd m_view;
+    std::unique_ptr<CClientDC> m_dc;
+    std::unique_ptr<CRotatedTextTool> m_tool;
+};
+
+void BM_TypedCharacter(benchmark::State& state)
+{
+    Editing editing(int(state.range(0)));
+    CRotatedTextTool& tool = editing.tool();
+    for (auto _ : state) {
+        tool.OnKeyMessage(WM_CHAR, 'x', 1, 0);
+        state.PauseTiming();
+        tool.DeleteChar(TRUE); // back to 60 units; the next keystroke renders
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_TypedCharacter)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+void BM_ArrowKey(benchmark::State& state)
+{
+    Editing editing(int(state.range(0)));
+    CRotatedTextTool& tool = editing.tool();
+    bool left = true;
+    for (auto _ : state) {
+        tool.OnKeyMessage(WM_KEYDOWN, left ? VK_LEFT : VK_RIGHT, 1, 0);
+        left = !left;
+    }
+}
+BENCHMARK(BM_ArrowKey)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+void BM_Draw(benchmark::State& state)
+{
+    Editing editing(int(state.range(0)));
+    CDC buffer;
+    buffer.CreateCompatibleDC(nullptr);
+    CBitmap bitmap;
+    bitmap.CreateBitmap(1000, 1000, 1, 32, nullptr);
+    CBitmap* old = buffer.SelectObject(&bitmap);
+    buffer.FillSolidRect(0, 0, 1000, 1000, RGB(192, 192, 192));
+    for (auto _ : state)
+        editing.tool().Draw(&buffer);
+    buffer.SelectObject(old);
+}
+BENCHMARK(BM_Draw)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+// The peer: a plain text editor of the same size with the same text and the
+// font the editor's face is substituted by.
+void BM_PeerTypedCharacter(benchmark::State& state)
+{
+    const int lines = int(state.range(0));
+    QPlainTextEdit edit;
+    edit.resize(1000, 1000);
+    QFont font(QStringLiteral("AR PL UMing CN"));
+    font.setPixelSize(16);
+    edit.setFont(font);
+    QString text;
+    for (int i = 0; i < lines; ++i) {
+        if (i > 0)
+            text += QLatin1Char('\n');
+        const std::u16string line = LineText(i);
+        text += QString::fromUtf16(line.c_str(), qsizetype(line.size()));
+    }
+    edit.setPlainText(text);
+    edit.show();
+    QCoreApplication::processEvents();
+    QTextCursor cursor(edit.document()->findBlockByNumber(lines / 2));
+    cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, kColumns / 2);
+    edit.setTextCursor(cursor);
+    edit.ensureCursorVisible();
+    edit.viewport()->repaint();
+
+    for (auto _ : state) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QCoreApplication::sendEvent(&edit, &press);
+        edit.viewport()->repaint();
+        state.PauseTiming();
+        QTextCursor c = edit.textCursor();
+        c.deletePreviousChar();
+        edit.setTextCursor(c);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PeerTypedCharacter)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+} // namespace
