@@ -67,23 +67,23 @@ class Image:
                 for y in range(top, bottom)]
 
 
-def free_display():
-    for n in range(90, 400):
-        if not os.path.exists(f'/tmp/.X{n}-lock') and not os.path.exists(f'/tmp/.X11-unix/X{n}'):
-            return n
-    raise RuntimeError('no free X display number')
-
-
 class Session:
     def __init__(self, program, args=(), size=(1280, 1024), env=None):
         self.program = program
         self.tmp = tempfile.mkdtemp(prefix='slantpad-e2e-')
         self.config = os.path.join(self.tmp, 'config')
         os.makedirs(self.config)
-        self.display = free_display()
+        # Xvfb picks a free display itself and tells its number once it accepts clients.
+        read_fd, write_fd = os.pipe()
         self.xvfb = subprocess.Popen(
-            ['Xvfb', f':{self.display}', '-screen', '0', f'{size[0]}x{size[1]}x24', '-nolisten', 'tcp'],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            ['Xvfb', '-displayfd', str(write_fd), '-screen', '0', f'{size[0]}x{size[1]}x24', '-nolisten', 'tcp'],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_fd,))
+        os.close(write_fd)
+        with os.fdopen(read_fd) as f:
+            number = f.readline().strip()
+        if not number:
+            raise RuntimeError('Xvfb did not start')
+        self.display = int(number)
         self.env = dict(os.environ)
         self.env.update({
             'DISPLAY': f':{self.display}',
@@ -95,7 +95,6 @@ class Session:
         self.env.pop('WAYLAND_DISPLAY', None)
         if env:
             self.env.update(env)
-        wait_for(lambda: os.path.exists(f'/tmp/.X11-unix/X{self.display}'), what='Xvfb')
         self.proc = None
         self.args = list(args)
 
