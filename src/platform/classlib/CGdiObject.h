@@ -25,4 +25,9 @@ public:
     BOOL DeleteObject();
     int GetObject(int size, LPVOID out) const;
     BOOL CreateStockObject(int index);
+
+protected:
+    // Attaches a handle just made; when this object already holds one, the
+    // new handle is deleted rather than leaked, and the result is FALSE.
+    BOOL AttachNew(HGDIOBJ handle);
 };

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <unordered_map>
+#include <vector>
 
 class CObject;
 
@@ -21,7 +22,10 @@ public:
     CObject* LookupPermanent(void* handle) const;
     CObject* LookupTemporary(void* handle) const;
     void SetPermanent(void* handle, CObject* object);
-    void RemoveHandle(void* handle);            // from both maps
+    // From both maps. A temporary object of the handle forgets it and is
+    // freed with the other temporary objects, so pointers to it stay valid
+    // until then.
+    void RemoveHandle(void* handle);
     void DeleteTemp();                          // frees every temporary object
 
 private:
@@ -29,6 +33,7 @@ private:
     std::function<void(CObject*)> m_detachTemp;
     std::unordered_map<void*, CObject*> m_permanent;
     std::unordered_map<void*, CObject*> m_temporary;
+    std::vector<CObject*> m_retired; // detached temporary objects awaiting DeleteTemp
 };
 
 // While locked (a count), temporary objects are not freed at idle time.

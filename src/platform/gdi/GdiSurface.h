@@ -34,6 +34,9 @@ void GdiSetDeviceClip(HDC hdc, const QRegion& deviceClip);
 // A DC that draws through QPainter onto a printer or PDF writer, in the
 // device's own units. The device must outlive the DC.
 HDC GdiCreatePaintDeviceDC(QPaintDevice* device);
+// Ends the page of a printer DC and starts the next one; false when the
+// device has no pages or is not a printer DC.
+BOOL GdiNewPage(HDC hdc);
 
 // Bitmaps as images, for toolbars, icons and tests.
 HBITMAP GdiCreateBitmapFromImage(const QImage& image);

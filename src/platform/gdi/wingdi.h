@@ -95,6 +95,12 @@ struct LOGBRUSH {
     ULONG_PTR lbHatch;
 };
 
+struct LOGPEN {
+    UINT lopnStyle;
+    POINT lopnWidth; // x is the width
+    COLORREF lopnColor;
+};
+
 // Stock objects.
 enum {
     WHITE_BRUSH = 0,

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "GdiObject.h"
+
+class GdiBrush : public GdiObject {
+public:
+    GdiBrush() : GdiObject(OBJ_BRUSH) {}
+    UINT style = BS_SOLID;
+    COLORREF color = 0;
+
+    bool isNull() const { return style == BS_NULL; }
+};
