@@ -1,14 +1,44 @@
-// Placeholder until the application object exists: an empty main window.
 #include "AfxWinMain.h"
 
+#include "CStringQt.h"
+#include "CWinApp.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+#include <memory>
 
 int AfxWinMain(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Slantpad"));
-    window.show();
-    return app.exec();
+    // A QApplication that exists already (a test's) is used as it is.
+    std::unique_ptr<QApplication> ownApp;
+    if (!QCoreApplication::instance())
+        ownApp = std::make_unique<QApplication>(argc, argv);
+
+    // Qt's own dialogs and buttons speak the program's language.
+    QTranslator qtCatalogue;
+    if (qtCatalogue.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtCatalogue);
+
+    CWinApp* app = AfxGetApp();
+    if (!app)
+        return -1;
+    app->m_args.clear();
+    for (int i = 1; i < argc; ++i)
+        app->m_args.push_back(FromQString(QString::fromLocal8Bit(argv[i])));
+
+    int code = 0;
+    if (!app->InitApplication() || !app->InitInstance()) {
+        if (CWnd* main = app->m_pMainWnd)
+            main->DestroyWindow(); // no window stays
+        // The destroyed main window asked the loop to end; there is no loop now.
+        MSG msg;
+        ::PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+        code = app->ExitInstance();
+    } else {
+        code = app->Run();
+    }
+    QCoreApplication::removeTranslator(&qtCatalogue);
+    return code;
 }

@@ -9,12 +9,16 @@
 #include "winuser.h"
 
 class CDC;
+class CFrameWnd;
+class CHandleMap;
 struct CCreateContext;
 
 class CWnd : public CCmdTarget {
     DECLARE_DYNCREATE(CWnd)
 public:
     HWND m_hWnd = nullptr;
+    // The procedure a subclassed window had before; DefWindowProc calls it.
+    WNDPROC m_pfnSuper = nullptr;
 
     CWnd() = default;
     ~CWnd() override; // destroys a window it still owns
@@ -27,10 +31,20 @@ public:
     static CWnd* FromHandle(HWND hwnd);
     static CWnd* FromHandlePermanent(HWND hwnd);
     static void DeleteTempMap();
+    // Attach binds a handle to this object without touching the window's
+    // procedure: messages reach the object when that procedure is AfxWndProc
+    // (a class named through AfxRegisterClassName).
     BOOL Attach(HWND hwnd);
     HWND Detach();
+    // Routes an existing window's messages through this object; the window's
+    // own procedure becomes the default processing.
+    BOOL SubclassWindow(HWND hwnd);
+    HWND UnsubclassWindow();
 
     // Creation: the window gets this object's window procedure before WM_CREATE.
+    // Any class name is accepted; the class library's procedure is registered
+    // under names it has not seen ("AfxWnd" for none). When creation fails,
+    // PostNcDestroy has run once (self-deleting objects are gone).
     virtual BOOL Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT& rect,
                         CWnd* parent, UINT nID, CCreateContext* context = nullptr);
     BOOL CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD style,
@@ -49,6 +63,11 @@ public:
     virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     // The default processing of the message being handled now.
     LRESULT Default();
+    // The message the thread is handling now (the innermost one), or null.
+    static const MSG* GetCurrentMessage();
+    // PreTranslateMessage of the window of msg and its parents, up to and
+    // including hWndStop; TRUE as soon as one of them consumes the message.
+    static BOOL WalkPreTranslateTree(HWND hWndStop, MSG* msg);
 
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
@@ -71,17 +90,40 @@ public:
     static CWnd* GetCapture();
     CWnd* SetCapture();
     CWnd* GetParent() const;
+    CWnd* GetTopLevelParent() const;
+    // The nearest enclosing frame window (frames answer IsFrameWnd), or null.
+    CFrameWnd* GetParentFrame() const;
+    virtual BOOL IsFrameWnd() const;
+    CWnd* GetWindow(UINT relation) const;
+    CWnd* GetTopWindow() const;
+    BOOL IsChild(const CWnd* wnd) const;
+    BOOL IsWindowEnabled() const;
+    static CWnd* GetActiveWindow();
     CWnd* GetDlgItem(int id) const;
     int GetDlgCtrlID() const;
     DWORD GetStyle() const;
+    DWORD GetExStyle() const;
+    // Removes then adds style bits; TRUE when the style changed.
+    BOOL ModifyStyle(DWORD remove, DWORD add);
     void GetClientRect(LPRECT rect) const;
     void GetWindowRect(LPRECT rect) const;
     void ClientToScreen(LPPOINT point) const;
     void ClientToScreen(LPRECT rect) const;
     void ScreenToClient(LPPOINT point) const;
     void ScreenToClient(LPRECT rect) const;
+    // Centres the window over its parent (a child) or over alternateOwner,
+    // the parent or the screen (a top-level window).
+    void CenterWindow(CWnd* alternateOwner = nullptr);
+    BOOL GetUpdateRect(LPRECT rect, BOOL bErase = FALSE);
+    void ScrollWindow(int dx, int dy, LPCRECT scrollRect = nullptr, LPCRECT clipRect = nullptr);
+    CDC* GetDC();
+    int ReleaseDC(CDC* dc);
+    UINT_PTR SetTimer(UINT_PTR id, UINT elapse, TIMERPROC proc);
+    BOOL KillTimer(UINT_PTR id);
     void SetWindowText(LPCTSTR text);
     CString GetWindowText() const;
+    void GetWindowText(CString& text) const { text = GetWindowText(); }
+    int GetWindowTextLength() const;
     void SetDlgItemInt(int id, UINT value, BOOL bSigned = TRUE);
     UINT GetDlgItemInt(int id, BOOL* translated = nullptr, BOOL bSigned = TRUE) const;
     void SetDlgItemText(int id, LPCTSTR text);
@@ -109,6 +151,17 @@ public:
 
     DECLARE_MESSAGE_MAP()
 };
+
+// The window procedure of every window the class library creates.
+LRESULT AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Runs a message through an object's WindowProc as the current message, and
+// after WM_NCDESTROY detaches the object and calls its PostNcDestroy.
+LRESULT AfxCallWndProc(CWnd* wnd, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Registers the class library's window procedure under a class name unless
+// that name is already registered; TRUE when the name then has that procedure.
+BOOL AfxRegisterClassName(LPCTSTR className);
+// The map from window handles to their objects (permanent and temporary).
+CHandleMap& AfxMapHWND();
 
 // Window-message entries for message maps. Each calls the handler of the
 // class being mapped (found by name, so a derived class's own handler wins).

@@ -1,0 +1,10 @@
+#include "AfxOleInit.h"
+
+BOOL AfxOleInit()
+{
+    return TRUE;
+}
+
+void AfxEnableControlContainer(COccManager*)
+{
+}

@@ -1,0 +1,89 @@
+#include "AfxPrinting.h"
+
+#include "CStringQt.h"
+#include "CWnd.h"
+#include "UserBridge.h"
+
+#include <QCoreApplication>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QWidget>
+
+namespace {
+
+QPrinter* s_printer = nullptr;
+CString s_directPrinterName;
+CString s_printToFile;
+BOOL s_lastPrintFailed = FALSE;
+UINT s_previewPages = 1;
+
+void DeletePrinter()
+{
+    delete s_printer;
+    s_printer = nullptr;
+}
+
+} // namespace
+
+QPrinter* AfxGetPrinter()
+{
+    if (!s_printer) {
+        // The printer's own resolution: device units are printer dots, as a
+        // printer DC has them.
+        s_printer = new QPrinter(QPrinter::HighResolution);
+        qAddPostRoutine(DeletePrinter);
+    }
+    return s_printer;
+}
+
+BOOL AfxPrintSetupDialog(CWnd* pParent)
+{
+    QWidget* owner = nullptr;
+    if (pParent && pParent->GetSafeHwnd())
+        if (QWidget* w = UserWindowWidget(pParent->GetSafeHwnd()))
+            owner = w->window();
+    QPageSetupDialog dialog(AfxGetPrinter(), owner);
+    return dialog.exec() == QDialog::Accepted ? TRUE : FALSE;
+}
+
+void AfxSetDirectPrinterName(const CString& printerName)
+{
+    s_directPrinterName = printerName;
+}
+
+CString AfxGetDirectPrinterName()
+{
+    return s_directPrinterName;
+}
+
+void AfxSetPrintToFile(const CString& path)
+{
+    s_printToFile = path;
+}
+
+CString AfxGetPrintToFile()
+{
+    if (!s_printToFile.IsEmpty())
+        return s_printToFile;
+    return FromQString(qEnvironmentVariable("SLANTPAD_PRINT_TO_FILE"));
+}
+
+BOOL AfxLastPrintFailed()
+{
+    return s_lastPrintFailed;
+}
+
+void AfxSetLastPrintFailed(BOOL bFailed)
+{
+    s_lastPrintFailed = bFailed ? TRUE : FALSE;
+}
+
+void AfxSetPreviewPages(UINT nPages)
+{
+    s_previewPages = nPages == 2 ? 2 : 1;
+}
+
+UINT AfxGetPreviewPages()
+{
+    return s_previewPages;
+}

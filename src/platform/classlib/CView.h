@@ -1,0 +1,70 @@
+// A view: the child window of a frame that shows a document, paints it with
+// OnDraw and prints it through the same OnDraw.
+#pragma once
+
+#include "CDC.h"
+#include "CPrintInfo.h"
+#include "CWnd.h"
+
+class CDocument;
+
+// Sent by the frame to its views when a document is new or opened.
+constexpr UINT WM_INITIALUPDATE = 0x0364;
+
+// Print commands a view handles.
+constexpr UINT ID_FILE_PRINT_SETUP = 0xE106;   // 57606
+constexpr UINT ID_FILE_PRINT = 0xE107;         // 57607
+constexpr UINT ID_FILE_PRINT_DIRECT = 0xE108;  // 57608
+constexpr UINT ID_FILE_PRINT_PREVIEW = 0xE109; // 57609
+
+class CView : public CWnd {
+    DECLARE_DYNAMIC(CView)
+    friend class CDocument;
+
+public:
+    CView();
+    ~CView() override; // leaves the document's view list
+
+    CDocument* GetDocument() const { return m_pDocument; }
+
+    void PostNcDestroy() override; // views delete themselves with their window
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+
+    virtual void OnInitialUpdate();                  // default: OnUpdate(nullptr, 0, nullptr)
+    virtual void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint); // default: Invalidate(TRUE)
+    virtual void OnDraw(CDC* pDC) = 0;
+    // Before every paint and every printed page; with pInfo while printing.
+    // The default stops after the first page when the page count is unknown.
+    virtual void OnPrepareDC(CDC* pDC, CPrintInfo* pInfo = nullptr);
+
+    // Printing. OnPreparePrinting must call DoPreparePrinting (the default does).
+    virtual BOOL OnPreparePrinting(CPrintInfo* pInfo);
+    // The print dialog (unless printing directly or previewing) and the printer:
+    // FALSE when cancelled or when there is no printer to print on.
+    BOOL DoPreparePrinting(CPrintInfo* pInfo);
+    virtual void OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo);
+    virtual void OnPrint(CDC* pDC, CPrintInfo* pInfo); // default: OnDraw
+    virtual void OnEndPrinting(CDC* pDC, CPrintInfo* pInfo);
+
+    // Command handlers for a derived view's map (ID_FILE_PRINT, ID_FILE_PRINT_DIRECT,
+    // ID_FILE_PRINT_PREVIEW).
+    void OnFilePrint();
+    void OnFilePrintPreview();
+
+    // Runs the print loop for a prepared job onto its printer: one OnPrepareDC
+    // and OnPrint per page. FALSE when the printer could not be drawn on.
+    BOOL PrintPages(CPrintInfo* pInfo);
+
+    // Message handlers. OnCreate adds the view to the creation context's document.
+    int OnCreate(LPCREATESTRUCT cs);
+    void OnPaint();
+    LRESULT OnInitialUpdateMessage(WPARAM, LPARAM);
+
+protected:
+    CDocument* m_pDocument = nullptr;
+
+private:
+    UINT m_nCommandRunning = 0; // the command being handled, for OnFilePrint
+
+    DECLARE_MESSAGE_MAP()
+};

@@ -1,0 +1,449 @@
+#include "CWinApp.h"
+
+#include "AfxIds.h"
+#include "AfxMessageBox.h"
+#include "AfxPrinting.h"
+#include "CCmdUI.h"
+#include "CDocTemplate.h"
+#include "CFrameWnd.h"
+#include "CHandleMap.h"
+#include "CRecentFileList.h"
+#include "CStringQt.h"
+#include "CView.h"
+#include "UserBridge.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <algorithm>
+
+IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
+
+BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
+    ON_COMMAND(ID_APP_EXIT, &CWinApp::OnAppExit)
+    ON_COMMAND_RANGE(ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST, &CWinApp::OnOpenRecentFile)
+    ON_UPDATE_COMMAND_UI(ID_FILE_MRU_FILE1, &CWinApp::OnUpdateRecentFileMenu)
+END_MESSAGE_MAP()
+
+namespace {
+
+// Set by the constructor: the application object is a process-wide object
+// made before the entry point, so this is plain data, constant-initialised.
+CWinApp* g_pApp = nullptr;
+
+constexpr const WCHAR* kRecentSection = u"Recent File List";
+constexpr const WCHAR* kRecentEntry = u"File%d";
+constexpr const WCHAR* kSettingsSection = u"Settings";
+constexpr const WCHAR* kPreviewEntry = u"PreviewPages";
+
+QString key(LPCTSTR section, LPCTSTR entry)
+{
+    const QString s = section ? QString::fromUtf16(section) : QString();
+    const QString e = entry ? QString::fromUtf16(entry) : QString();
+    return s.isEmpty() ? e : s + QLatin1Char('/') + e;
+}
+
+QWidget* mainWindowWidget(CWnd* main)
+{
+    if (!main)
+        return nullptr;
+    QWidget* widget = UserWindowWidget(main->GetSafeHwnd());
+    return widget ? widget->window() : nullptr;
+}
+
+// On this platform an absolute path begins with "/": such a word is a file,
+// unless it is a bare flag name ("/p") that names no existing file.
+bool isFlagWord(const QString& word)
+{
+    if (word.size() < 1)
+        return false;
+    if (word.startsWith(QLatin1Char('-')))
+        return true;
+    if (!word.startsWith(QLatin1Char('/')))
+        return false;
+    return word.indexOf(QLatin1Char('/'), 1) < 0 && !QFileInfo::exists(word);
+}
+
+} // namespace
+
+CWinApp* AfxGetApp()
+{
+    return g_pApp;
+}
+
+CWnd* AfxGetMainWnd()
+{
+    return g_pApp ? g_pApp->m_pMainWnd : nullptr;
+}
+
+CWinApp::CWinApp(LPCTSTR lpszAppName)
+{
+    if (lpszAppName) {
+        m_strAppName = CString(lpszAppName);
+        m_pszAppName = m_strAppName.GetString();
+    }
+    g_pApp = this;
+}
+
+CWinApp::~CWinApp()
+{
+    for (CDocTemplate* t : m_templates)
+        delete t;
+    m_templates.clear();
+    delete m_pRecentFileList;
+    m_pRecentFileList = nullptr;
+    if (g_pApp == this)
+        g_pApp = nullptr;
+}
+
+BOOL CWinApp::InitApplication()
+{
+    if (m_strAppName.IsEmpty()) {
+        CString name;
+        if (name.LoadString(AFX_IDS_APP_TITLE) && !name.IsEmpty())
+            m_strAppName = name;
+        else if (QCoreApplication::instance())
+            m_strAppName = FromQString(QCoreApplication::applicationName());
+        m_pszAppName = m_strAppName.GetString();
+    }
+    return TRUE;
+}
+
+BOOL CWinApp::InitInstance()
+{
+    return TRUE;
+}
+
+int CWinApp::Run()
+{
+    if (!m_pMainWnd)
+        ::PostQuitMessage(0); // nothing would ever end the loop
+    m_nExitCode = UserRunMessageLoop([this](MSG* msg) { return PreTranslateMessage(msg) != FALSE; },
+                                     [this](long count) { return OnIdle(LONG(count)) != FALSE; });
+    return ExitInstance();
+}
+
+int CWinApp::ExitInstance()
+{
+    SaveStdProfileSettings();
+    return m_nExitCode;
+}
+
+BOOL CWinApp::OnIdle(LONG lCount)
+{
+    if (lCount <= 0) {
+        CWnd* main = m_pMainWnd;
+        if (main && main->GetSafeHwnd() && main->IsWindowVisible()) {
+            AfxCallWndProc(main, main->GetSafeHwnd(), WM_IDLEUPDATECMDUI, TRUE, 0);
+            main->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE, TRUE);
+        }
+    } else if (lCount == 1) {
+        AfxLockTempMaps();
+        AfxUnlockTempMaps(TRUE);
+    }
+    return lCount < 1;
+}
+
+BOOL CWinApp::PreTranslateMessage(MSG* pMsg)
+{
+    if (!pMsg || !pMsg->hwnd)
+        return FALSE;
+    CWnd* main = m_pMainWnd;
+    HWND mainHwnd = main ? main->GetSafeHwnd() : nullptr;
+    if (CWnd::WalkPreTranslateTree(mainHwnd, pMsg))
+        return TRUE;
+    // A window outside the main window's family still gets its accelerators.
+    if (mainHwnd && pMsg->hwnd != mainHwnd && !::IsChild(mainHwnd, pMsg->hwnd))
+        return main->PreTranslateMessage(pMsg);
+    return FALSE;
+}
+
+int CWinApp::DoMessageBox(LPCTSTR lpszPrompt, UINT nType, UINT)
+{
+    if (m_strAppName.IsEmpty())
+        InitApplication();
+    return AfxShowMessageBox(lpszPrompt, nType, m_strAppName.GetString());
+}
+
+BOOL CWinApp::DoPromptFileName(CString& fileName, UINT, DWORD, BOOL bOpenFileDialog, CDocTemplate* pTemplate)
+{
+    if (!QCoreApplication::instance())
+        return FALSE;
+    QStringList filters;
+    CString name, ext;
+    if (pTemplate && pTemplate->GetDocString(name, CDocTemplate::filterName) && !name.IsEmpty() &&
+        pTemplate->GetDocString(ext, CDocTemplate::filterExt) && !ext.IsEmpty()) {
+        QString e = ToQString(ext);
+        if (!e.startsWith(QLatin1Char('.')))
+            e.prepend(QLatin1Char('.'));
+        filters << ToQString(name) + QStringLiteral(" (*") + e + QLatin1Char(')');
+    }
+    // Any file, with or without an extension: Qt's own label, in Chinese through its catalogue.
+    filters << QCoreApplication::translate("QFileDialog", "All Files (*)");
+    QWidget* parent = mainWindowWidget(m_pMainWnd);
+    QString chosen;
+    if (bOpenFileDialog) {
+        chosen = QFileDialog::getOpenFileName(parent, QStringLiteral("打开"), ToQString(fileName),
+                                              filters.join(QStringLiteral(";;")));
+    } else {
+        // The dialog asks before it replaces an existing file.
+        chosen = QFileDialog::getSaveFileName(parent, QStringLiteral("另存为"), ToQString(fileName),
+                                              filters.join(QStringLiteral(";;")));
+    }
+    if (chosen.isEmpty())
+        return FALSE;
+    fileName = FromQString(chosen);
+    return TRUE;
+}
+
+// ---- documents ----
+
+void CWinApp::AddDocTemplate(CDocTemplate* pTemplate)
+{
+    if (!pTemplate || std::find(m_templates.begin(), m_templates.end(), pTemplate) != m_templates.end())
+        return;
+    pTemplate->LoadTemplate();
+    m_templates.push_back(pTemplate);
+}
+
+CDocument* CWinApp::OpenDocumentFile(LPCTSTR lpszFileName)
+{
+    if (m_templates.empty() || !lpszFileName || !lpszFileName[0])
+        return nullptr;
+    return m_templates.front()->OpenDocumentFile(lpszFileName);
+}
+
+void CWinApp::AddToRecentFileList(LPCTSTR lpszPathName)
+{
+    if (m_pRecentFileList)
+        m_pRecentFileList->Add(lpszPathName);
+}
+
+BOOL CWinApp::SaveAllModified()
+{
+    for (CDocTemplate* t : m_templates)
+        if (!t->SaveAllModified())
+            return FALSE;
+    return TRUE;
+}
+
+void CWinApp::CloseAllDocuments(BOOL bEndSession)
+{
+    for (CDocTemplate* t : m_templates)
+        t->CloseAllDocuments(bEndSession);
+}
+
+// ---- the command line ----
+
+void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo)
+{
+    const int count = int(m_args.size());
+    for (int i = 0; i < count; ++i) {
+        const QString word = ToQString(m_args[size_t(i)]);
+        const bool flag = isFlagWord(word);
+        const CString param = FromQString(flag ? word.mid(1) : word);
+        rCmdInfo.ParseParam(param.GetString(), flag ? TRUE : FALSE, i == count - 1);
+    }
+}
+
+BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)
+{
+    BOOL bResult = TRUE;
+    switch (rCmdInfo.m_nShellCommand) {
+    case CCommandLineInfo::FileNew:
+        if (!OnCmdMsg(ID_FILE_NEW, CN_COMMAND, nullptr, nullptr))
+            OnFileNew();
+        if (!m_pMainWnd)
+            bResult = FALSE;
+        break;
+    case CCommandLineInfo::FileOpen:
+        if (!OpenDocumentFile(rCmdInfo.m_strFileName.GetString()))
+            bResult = FALSE;
+        break;
+    case CCommandLineInfo::FilePrint:
+    case CCommandLineInfo::FilePrintTo: {
+        // Printed without being shown; the program ends afterwards.
+        m_nCmdShow = SW_HIDE;
+        if (rCmdInfo.m_strFileName.IsEmpty()) {
+            AfxMessageBox(u"打印命令需要一个文件名。", MB_OK | MB_ICONEXCLAMATION);
+            m_nExitCode = 1;
+            return FALSE;
+        }
+        AfxSetDirectPrinterName(rCmdInfo.m_nShellCommand == CCommandLineInfo::FilePrintTo
+                                    ? rCmdInfo.m_strPrinterName
+                                    : CString());
+        if (!OpenDocumentFile(rCmdInfo.m_strFileName.GetString()) || !m_pMainWnd) {
+            m_nExitCode = 1;
+            return FALSE;
+        }
+        m_pCmdInfo = &rCmdInfo;
+        AfxSetLastPrintFailed(FALSE);
+        m_pMainWnd->SendMessage(WM_COMMAND, ID_FILE_PRINT_DIRECT, 0);
+        m_pCmdInfo = nullptr;
+        if (AfxLastPrintFailed())
+            m_nExitCode = 1;
+        return FALSE;
+    }
+    case CCommandLineInfo::FileNothing:
+    default:
+        break;
+    }
+    if (!bResult)
+        m_nExitCode = 1;
+    return bResult;
+}
+
+// ---- the profile ----
+
+namespace {
+
+std::unique_ptr<QSettings> openProfile(const CString& registryKey, const CString& appName)
+{
+    const QString app = ToQString(appName);
+    const QString org = registryKey.IsEmpty() ? app : ToQString(registryKey);
+    return std::make_unique<QSettings>(org, app);
+}
+
+} // namespace
+
+void CWinApp::SetRegistryKey(LPCTSTR lpszRegistryKey)
+{
+    m_strRegistryKey = CString(lpszRegistryKey);
+    m_pszRegistryKey = m_strRegistryKey.IsEmpty() ? nullptr : m_strRegistryKey.GetString();
+}
+
+UINT CWinApp::GetProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nDefault)
+{
+    if (m_strAppName.IsEmpty())
+        InitApplication();
+    auto settings = openProfile(m_strRegistryKey, m_strAppName);
+    bool ok = false;
+    const int value = settings->value(key(lpszSection, lpszEntry)).toInt(&ok);
+    return UINT(ok ? value : nDefault);
+}
+
+BOOL CWinApp::WriteProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nValue)
+{
+    if (m_strAppName.IsEmpty())
+        InitApplication();
+    auto settings = openProfile(m_strRegistryKey, m_strAppName);
+    settings->setValue(key(lpszSection, lpszEntry), nValue);
+    settings->sync();
+    return settings->status() == QSettings::NoError;
+}
+
+CString CWinApp::GetProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszDefault)
+{
+    if (m_strAppName.IsEmpty())
+        InitApplication();
+    auto settings = openProfile(m_strRegistryKey, m_strAppName);
+    const QVariant value = settings->value(key(lpszSection, lpszEntry));
+    // Only text counts: a damaged file may hold lists or other types here.
+    if (!value.isValid() || value.typeId() != QMetaType::QString)
+        return CString(lpszDefault);
+    return FromQString(value.toString());
+}
+
+BOOL CWinApp::WriteProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszValue)
+{
+    if (m_strAppName.IsEmpty())
+        InitApplication();
+    auto settings = openProfile(m_strRegistryKey, m_strAppName);
+    if (lpszValue)
+        settings->setValue(key(lpszSection, lpszEntry), QString::fromUtf16(lpszValue));
+    else
+        settings->remove(key(lpszSection, lpszEntry));
+    settings->sync();
+    return settings->status() == QSettings::NoError;
+}
+
+BOOL CWinApp::RemoveProfileSection(LPCTSTR lpszSection)
+{
+    if (m_strAppName.IsEmpty())
+        InitApplication();
+    auto settings = openProfile(m_strRegistryKey, m_strAppName);
+    settings->remove(lpszSection ? QString::fromUtf16(lpszSection) : QString());
+    settings->sync();
+    return settings->status() == QSettings::NoError;
+}
+
+void CWinApp::LoadStdProfileSettings(UINT nMaxMRU)
+{
+    delete m_pRecentFileList;
+    m_pRecentFileList = nullptr;
+    if (nMaxMRU > ID_FILE_MRU_LAST - ID_FILE_MRU_FIRST + 1)
+        nMaxMRU = ID_FILE_MRU_LAST - ID_FILE_MRU_FIRST + 1;
+    if (nMaxMRU != 0) {
+        m_pRecentFileList = new CRecentFileList(ID_FILE_MRU_FIRST, kRecentSection, kRecentEntry, int(nMaxMRU));
+        m_pRecentFileList->ReadList();
+    }
+    m_nNumPreviewPages = GetProfileInt(kSettingsSection, kPreviewEntry, 0);
+    if (m_nNumPreviewPages != 0)
+        AfxSetPreviewPages(m_nNumPreviewPages);
+}
+
+void CWinApp::SaveStdProfileSettings()
+{
+    if (m_pRecentFileList)
+        m_pRecentFileList->WriteList();
+    if (m_nNumPreviewPages != 0)
+        WriteProfileInt(kSettingsSection, kPreviewEntry, int(m_nNumPreviewPages));
+}
+
+// ---- commands ----
+
+void CWinApp::OnFileNew()
+{
+    if (!m_templates.empty())
+        m_templates.front()->OpenDocumentFile(nullptr);
+}
+
+void CWinApp::OnFileOpen()
+{
+    CString name;
+    if (!DoPromptFileName(name, 0, 0, TRUE, m_templates.empty() ? nullptr : m_templates.front()))
+        return;
+    OpenDocumentFile(name.GetString());
+}
+
+void CWinApp::OnFilePrintSetup()
+{
+    AfxPrintSetupDialog(m_pMainWnd);
+}
+
+BOOL CWinApp::OnOpenRecentFile(UINT nID)
+{
+    if (!m_pRecentFileList)
+        return FALSE;
+    const int index = int(nID) - int(ID_FILE_MRU_FIRST);
+    if (index < 0 || index >= m_pRecentFileList->GetCount())
+        return FALSE;
+    const CString path = (*m_pRecentFileList)[index];
+    // A file that cannot be opened (gone, say) has been reported and leaves the list.
+    if (!OpenDocumentFile(path.GetString())) {
+        for (int i = 0; i < m_pRecentFileList->GetCount(); ++i)
+            if ((*m_pRecentFileList)[i] == path) {
+                m_pRecentFileList->Remove(i);
+                break;
+            }
+    }
+    return TRUE;
+}
+
+void CWinApp::OnUpdateRecentFileMenu(CCmdUI* pCmdUI)
+{
+    if (!m_pRecentFileList) {
+        pCmdUI->Enable(FALSE);
+        return;
+    }
+    m_pRecentFileList->UpdateMenu(pCmdUI);
+}
+
+void CWinApp::OnAppExit()
+{
+    if (m_pMainWnd)
+        m_pMainWnd->SendMessage(WM_CLOSE);
+}

@@ -1,0 +1,5 @@
+#include "commctrl.h"
+
+void InitCommonControls()
+{
+}

@@ -1,0 +1,640 @@
+#include "UserQueue.h"
+
+#include "UserBridge.h"
+#include "UserKeyboard.h"
+#include "UserWindow.h"
+#include "winbase.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+
+#include <chrono>
+#include <deque>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Posted {
+    MSG msg;
+    UserQueue::Extra extra;
+};
+
+struct Timer {
+    HWND hwnd;
+    UINT_PTR id;
+    UINT elapse;
+    TIMERPROC proc;
+    Clock::time_point due;
+    bool pending;
+};
+
+struct RunState {
+    std::function<bool(MSG*)> preTranslate;
+    std::function<bool(long)> idle;
+    QEventLoop* loop = nullptr;
+    int exitCode = 0;
+    long idleCount = 0;
+    bool done = false;
+};
+
+constexpr QEvent::Type kDrainEvent = QEvent::Type(QEvent::User + 0x5D1);
+constexpr QEvent::Type kIdleEvent = QEvent::Type(QEvent::User + 0x5D2);
+// Timer intervals below this are raised to it, as on the original platform.
+constexpr UINT kMinimumElapse = 10;
+// A drain yields to Qt after this many messages so that input and painting go on.
+constexpr int kDrainSlice = 64;
+
+std::deque<Posted> g_posted;
+std::vector<Timer> g_timers;
+bool g_quitPending = false;
+int g_quitCode = 0;
+UINT_PTR g_nextThreadTimerId = 0x7F00;
+
+int g_manualDepth = 0; // inside PeekMessageW's / WaitMessage's own event processing
+int g_drainDepth = 0;
+bool g_drainScheduled = false;
+bool g_drainSkipped = false;
+RunState* g_run = nullptr;
+
+struct LastKey {
+    bool valid = false;
+    MSG msg{};
+    std::u16string text;
+} g_lastKey;
+
+bool haveApp()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && app->thread() == QThread::currentThread();
+}
+
+class QueueHost : public QObject {
+public:
+    QueueHost()
+    {
+        wakeTimer.setSingleShot(true);
+        wakeTimer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&wakeTimer, &QTimer::timeout, this, [] { onWakeTimer(); });
+    }
+    bool event(QEvent* e) override;
+    static void onWakeTimer();
+    QTimer wakeTimer;
+};
+
+QPointer<QueueHost> g_host;
+
+QueueHost* host()
+{
+    if (!g_host && haveApp()) {
+        g_host = new QueueHost;
+        g_host->setParent(QCoreApplication::instance());
+    }
+    return g_host;
+}
+
+void scheduleDrain()
+{
+    if (!g_run || g_drainScheduled)
+        return;
+    if (QueueHost* h = host()) {
+        g_drainScheduled = true;
+        QCoreApplication::postEvent(h, new QEvent(kDrainEvent));
+    }
+}
+
+void scheduleIdle()
+{
+    if (!g_run)
+        return;
+    if (QueueHost* h = host())
+        QCoreApplication::postEvent(h, new QEvent(kIdleEvent), Qt::LowEventPriority);
+}
+
+// Marks every expired timer pending (at most one WM_TIMER per timer).
+bool updateTimers(Clock::time_point now)
+{
+    bool any = false;
+    for (Timer& t : g_timers) {
+        if (!t.pending && now >= t.due) {
+            t.pending = true;
+            t.due = now + std::chrono::milliseconds(t.elapse);
+        }
+        any = any || t.pending;
+    }
+    return any;
+}
+
+bool earliestDue(Clock::time_point* out)
+{
+    bool found = false;
+    for (const Timer& t : g_timers) {
+        if (t.pending)
+            continue;
+        if (!found || t.due < *out)
+            *out = t.due;
+        found = true;
+    }
+    return found;
+}
+
+void armWakeTimer()
+{
+    QueueHost* h = host();
+    if (!h)
+        return;
+    Clock::time_point due;
+    if (!earliestDue(&due)) {
+        h->wakeTimer.stop();
+        return;
+    }
+    auto ms = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()).count();
+    h->wakeTimer.start(int(std::max<long long>(0, ms)));
+}
+
+void QueueHost::onWakeTimer()
+{
+    if (updateTimers(Clock::now()))
+        scheduleDrain();
+    armWakeTimer();
+}
+
+bool isChildOf(HWND parent, HWND hwnd)
+{
+    for (UserWindow* w = UserRegistry::find(hwnd); w && w->parent; w = UserRegistry::find(w->parent)) {
+        if (w->parent == parent)
+            return true;
+    }
+    return false;
+}
+
+bool matchesWindow(HWND msgHwnd, HWND filter)
+{
+    if (filter == reinterpret_cast<HWND>(intptr_t(-1)))
+        return msgHwnd == nullptr;
+    return !filter || msgHwnd == filter || isChildOf(filter, msgHwnd);
+}
+
+bool inRange(UINT message, UINT lo, UINT hi)
+{
+    if (lo == 0 && hi == 0)
+        return true;
+    return message >= lo && message <= hi;
+}
+
+DWORD messageTime() { return GetTickCount(); }
+
+POINT cursorPos()
+{
+    POINT p{0, 0};
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        QPoint q = QCursor::pos();
+        p = POINT{q.x(), q.y()};
+    }
+    return p;
+}
+
+// Effects of taking a message off the queue.
+void taken(const Posted& p)
+{
+    UserKeyboard::noteMessage(p.msg);
+    if (p.msg.message == WM_KEYDOWN || p.msg.message == WM_SYSKEYDOWN) {
+        g_lastKey.valid = p.extra.hasKeyText;
+        g_lastKey.msg = p.msg;
+        g_lastKey.text = p.extra.keyText;
+    }
+    if (p.extra.hasIme) {
+        if (UserWindow* w = UserRegistry::find(p.msg.hwnd)) {
+            w->ime.composition = p.extra.imeComposition;
+            w->ime.result = p.extra.imeResult;
+            w->ime.cursor = p.extra.imeCursor;
+        }
+    }
+}
+
+// Takes the next message without letting Qt run.
+BOOL takeMessage(LPMSG out, HWND filter, UINT lo, UINT hi, UINT flags)
+{
+    const bool remove = (flags & PM_REMOVE) != 0;
+    for (auto it = g_posted.begin(); it != g_posted.end(); ++it) {
+        if (!inRange(it->msg.message, lo, hi) || !matchesWindow(it->msg.hwnd, filter))
+            continue;
+        if (out)
+            *out = it->msg;
+        if (remove) {
+            Posted p = std::move(*it);
+            g_posted.erase(it);
+            taken(p);
+        }
+        return TRUE;
+    }
+    if (g_quitPending && !filter && inRange(WM_QUIT, lo, hi)) {
+        if (out)
+            *out = MSG{nullptr, WM_QUIT, WPARAM(g_quitCode), 0, messageTime(), cursorPos()};
+        if (remove)
+            g_quitPending = false;
+        return TRUE;
+    }
+    if (inRange(WM_PAINT, lo, hi)) {
+        for (HWND h : UserRegistry::all()) {
+            UserWindow* w = UserRegistry::find(h);
+            if (!w || w->invalid.isEmpty() || w->destroying || !matchesWindow(h, filter))
+                continue;
+            if (out)
+                *out = MSG{h, WM_PAINT, 0, 0, messageTime(), cursorPos()};
+            return TRUE;
+        }
+    }
+    if (inRange(WM_TIMER, lo, hi)) {
+        updateTimers(Clock::now());
+        for (Timer& t : g_timers) {
+            if (!t.pending || !matchesWindow(t.hwnd, filter))
+                continue;
+            if (out)
+                *out = MSG{t.hwnd, WM_TIMER, WPARAM(t.id), LPARAM(reinterpret_cast<intptr_t>(t.proc)),
+                           messageTime(), cursorPos()};
+            if (remove) {
+                t.pending = false;
+                // Periods missed while the message waited are not made up.
+                const auto now = Clock::now();
+                if (t.due <= now)
+                    t.due = now + std::chrono::milliseconds(t.elapse);
+                armWakeTimer();
+            }
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+bool anythingAvailable()
+{
+    return takeMessage(nullptr, nullptr, 0, 0, PM_NOREMOVE) != FALSE;
+}
+
+// Lets Qt deliver what is pending without dispatching anything from the queue.
+void pumpQt(QEventLoop::ProcessEventsFlags flags)
+{
+    ++g_manualDepth;
+    QCoreApplication::processEvents(flags);
+    --g_manualDepth;
+    if (g_manualDepth == 0 && g_drainDepth == 0 && g_drainSkipped) {
+        // A drain was refused while this loop pumped, and no outer drain will
+        // pick the messages up: ask again.
+        g_drainSkipped = false;
+        if (anythingAvailable())
+            scheduleDrain();
+    }
+}
+
+void drain()
+{
+    if (!g_run)
+        return;
+    if (g_manualDepth > 0) {
+        g_drainSkipped = true;
+        return;
+    }
+    RunState* run = g_run;
+    ++g_drainDepth;
+    const bool outermost = g_drainDepth == 1;
+    bool emptied = false;
+    bool worthIdle = false;
+    int handled = 0;
+    for (;;) {
+        MSG m;
+        if (!outermost && takeMessage(&m, nullptr, 0, 0, PM_NOREMOVE) && m.message == WM_QUIT)
+            break; // WM_QUIT belongs to the main loop; a modal loop leaves it
+        if (!takeMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+            emptied = true;
+            break;
+        }
+        if (m.message == WM_QUIT) {
+            run->exitCode = int(m.wParam);
+            run->done = true;
+            if (run->loop)
+                run->loop->exit(0);
+            break;
+        }
+        if (m.message != WM_PAINT && m.message != WM_TIMER)
+            worthIdle = true;
+        if (!(outermost && run->preTranslate && run->preTranslate(&m))) {
+            TranslateMessage(&m);
+            DispatchMessageW(&m);
+        }
+        if (run->done)
+            break;
+        if (++handled >= kDrainSlice) {
+            scheduleDrain();
+            break;
+        }
+    }
+    --g_drainDepth;
+    if (emptied && outermost && worthIdle && !run->done) {
+        run->idleCount = 0;
+        scheduleIdle();
+    }
+}
+
+void runIdle()
+{
+    RunState* run = g_run;
+    if (!run || run->done || !run->idle || g_drainDepth > 0 || g_manualDepth > 0)
+        return;
+    if (anythingAvailable()) {
+        scheduleDrain();
+        return;
+    }
+    if (run->idle(run->idleCount++))
+        scheduleIdle();
+}
+
+bool QueueHost::event(QEvent* e)
+{
+    if (e->type() == kDrainEvent) {
+        g_drainScheduled = false;
+        drain();
+        return true;
+    }
+    if (e->type() == kIdleEvent) {
+        runIdle();
+        return true;
+    }
+    return QObject::event(e);
+}
+
+Timer* findTimer(HWND hwnd, UINT_PTR id)
+{
+    for (Timer& t : g_timers) {
+        if (t.hwnd == hwnd && t.id == id)
+            return &t;
+    }
+    return nullptr;
+}
+
+// Waits until something may be in the queue; false when nothing ever can be.
+bool waitForMessage()
+{
+    if (anythingAvailable())
+        return true;
+    if (!haveApp()) {
+        Clock::time_point due;
+        if (!earliestDue(&due))
+            return false;
+        std::this_thread::sleep_until(due);
+        return true;
+    }
+    armWakeTimer();
+    while (!anythingAvailable())
+        pumpQt(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    return true;
+}
+
+} // namespace
+
+namespace UserQueue {
+
+BOOL post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, const Extra* extra, bool atFront)
+{
+    if (hwnd && !UserRegistry::find(hwnd))
+        return FALSE;
+    Posted p{MSG{hwnd, message, wParam, lParam, messageTime(), cursorPos()}, extra ? *extra : Extra{}};
+    if (atFront)
+        g_posted.push_front(std::move(p));
+    else
+        g_posted.push_back(std::move(p));
+    scheduleDrain();
+    return TRUE;
+}
+
+void postCoalesced(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    for (Posted& p : g_posted) {
+        if (p.msg.hwnd == hwnd && p.msg.message == message) {
+            p.msg.wParam = wParam;
+            p.msg.lParam = lParam;
+            return;
+        }
+    }
+    post(hwnd, message, wParam, lParam);
+}
+
+void forgetWindow(HWND hwnd)
+{
+    std::erase_if(g_posted, [hwnd](const Posted& p) { return p.msg.hwnd == hwnd; });
+    std::erase_if(g_timers, [hwnd](const Timer& t) { return t.hwnd == hwnd; });
+    if (g_lastKey.msg.hwnd == hwnd)
+        g_lastKey.valid = false;
+    armWakeTimer();
+}
+
+void wake() { scheduleDrain(); }
+
+LRESULT callProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (!proc)
+        return 0;
+    std::shared_ptr<UserWindow> keep = UserRegistry::hold(hwnd);
+    return proc(hwnd, message, wParam, lParam);
+}
+
+bool keyTextOf(const MSG& msg, std::u16string* text)
+{
+    if (!g_lastKey.valid)
+        return false;
+    const MSG& k = g_lastKey.msg;
+    if (k.hwnd != msg.hwnd || k.message != msg.message || k.wParam != msg.wParam || k.lParam != msg.lParam ||
+        k.time != msg.time)
+        return false;
+    *text = g_lastKey.text;
+    return true;
+}
+
+int runLoop(std::function<bool(MSG*)> preTranslate, std::function<bool(long)> idle)
+{
+    if (!haveApp()) {
+        MSG m;
+        BOOL r;
+        while ((r = GetMessageW(&m, nullptr, 0, 0)) > 0) {
+            if (!(preTranslate && preTranslate(&m))) {
+                TranslateMessage(&m);
+                DispatchMessageW(&m);
+            }
+        }
+        return r == 0 ? int(m.wParam) : -1;
+    }
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        gui->setQuitOnLastWindowClosed(false);
+    RunState state;
+    state.preTranslate = std::move(preTranslate);
+    state.idle = std::move(idle);
+    QEventLoop loop;
+    state.loop = &loop;
+    RunState* outer = g_run;
+    bool outerScheduled = g_drainScheduled;
+    g_run = &state;
+    g_drainScheduled = false;
+    scheduleDrain();
+    scheduleIdle();
+    armWakeTimer();
+    if (!state.done)
+        loop.exec();
+    g_run = outer;
+    g_drainScheduled = outerScheduled;
+    return state.exitCode;
+}
+
+} // namespace UserQueue
+
+// The queue's part of the window interface.
+
+BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return UserQueue::post(hwnd, message, wParam, lParam);
+}
+
+LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    UserWindow* w = UserRegistry::find(hwnd);
+    if (!w)
+        return 0;
+    return UserQueue::callProc(w->proc, hwnd, message, wParam, lParam);
+}
+
+LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return UserQueue::callProc(proc, hwnd, message, wParam, lParam);
+}
+
+BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags)
+{
+    if (haveApp())
+        pumpQt(QEventLoop::AllEvents);
+    return takeMessage(msg, hwnd, filterMin, filterMax, removeFlags);
+}
+
+BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax)
+{
+    if (hwnd && hwnd != reinterpret_cast<HWND>(intptr_t(-1)) && !UserRegistry::find(hwnd))
+        return -1;
+    for (;;) {
+        if (PeekMessageW(msg, hwnd, filterMin, filterMax, PM_REMOVE))
+            return msg->message == WM_QUIT ? FALSE : TRUE;
+        if (!waitForMessage())
+            return -1;
+    }
+}
+
+BOOL WaitMessage()
+{
+    return waitForMessage() ? TRUE : FALSE;
+}
+
+void PostQuitMessage(int exitCode)
+{
+    g_quitPending = true;
+    g_quitCode = exitCode;
+    scheduleDrain();
+}
+
+LRESULT DispatchMessageW(const MSG* msg)
+{
+    if (!msg)
+        return 0;
+    if (msg->message == WM_TIMER && msg->lParam != 0) {
+        // Only the procedure of a live timer is ever called: a WM_TIMER made up
+        // by anyone else cannot jump to an arbitrary address.
+        Timer* t = findTimer(msg->hwnd, UINT_PTR(msg->wParam));
+        TIMERPROC proc = reinterpret_cast<TIMERPROC>(msg->lParam);
+        if (!t || t->proc != proc)
+            return 0;
+        std::shared_ptr<UserWindow> keep = UserRegistry::hold(msg->hwnd);
+        proc(msg->hwnd, WM_TIMER, UINT_PTR(msg->wParam), GetTickCount());
+        return 0;
+    }
+    UserWindow* w = UserRegistry::find(msg->hwnd);
+    if (!w)
+        return 0;
+    if (msg->message == WM_PAINT) {
+        std::shared_ptr<UserWindow> keep = UserRegistry::hold(msg->hwnd);
+        const quint64 serial = w->invalidSerial;
+        LRESULT r = UserQueue::callProc(w->proc, msg->hwnd, WM_PAINT, 0, 0);
+        // A procedure that does not validate would otherwise be given the
+        // same WM_PAINT for ever; nothing new was invalidated, so drop it.
+        if (!keep->dead && keep->invalidSerial == serial) {
+            keep->invalid = QRegion();
+            keep->eraseBackground = false;
+        }
+        return r;
+    }
+    return UserQueue::callProc(w->proc, msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc)
+{
+    if (hwnd && !UserRegistry::find(hwnd))
+        return 0;
+    elapse = std::max(elapse, kMinimumElapse);
+    const auto due = Clock::now() + std::chrono::milliseconds(elapse);
+    if (!hwnd && (id == 0 || !findTimer(nullptr, id))) {
+        id = ++g_nextThreadTimerId;
+    }
+    if (Timer* t = findTimer(hwnd, id)) {
+        t->elapse = elapse;
+        t->proc = proc;
+        t->due = due;
+        t->pending = false;
+    } else {
+        g_timers.push_back(Timer{hwnd, id, elapse, proc, due, false});
+    }
+    armWakeTimer();
+    return id ? id : 1;
+}
+
+BOOL KillTimer(HWND hwnd, UINT_PTR id)
+{
+    auto it = std::find_if(g_timers.begin(), g_timers.end(),
+                           [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
+    if (it == g_timers.end())
+        return FALSE;
+    g_timers.erase(it);
+    armWakeTimer();
+    return TRUE;
+}
+
+int UserRunMessageLoop(std::function<bool(MSG*)> preTranslate, std::function<bool(long)> idle)
+{
+    return UserQueue::runLoop(std::move(preTranslate), std::move(idle));
+}
+
+BOOL TranslateMessage(const MSG* msg)
+{
+    if (!msg)
+        return FALSE;
+    switch (msg->message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: {
+        std::u16string chars;
+        if (!UserQueue::keyTextOf(*msg, &chars))
+            chars = UserKeyboard::charsFor(*msg);
+        const UINT charMessage = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
+        // Right after the key-down, in their order, ahead of anything queued.
+        for (auto it = chars.rbegin(); it != chars.rend(); ++it)
+            UserQueue::post(msg->hwnd, charMessage, WPARAM(*it), msg->lParam, nullptr, true);
+        return TRUE;
+    }
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}

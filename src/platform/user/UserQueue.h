@@ -1,0 +1,45 @@
+// The UI thread's message queue: posted messages, WM_QUIT, WM_PAINT and
+// timers, the waits of manual loops and the drainer that serves Qt's event
+// loop.
+#pragma once
+
+#include "winuser.h"
+
+#include <QString>
+
+#include <functional>
+#include <string>
+
+namespace UserQueue {
+
+// What travels with a posted message besides MSG: the text of a key-down
+// (for TranslateMessage) and the strings of an input-method composition
+// (put into the window's input context when the message is taken).
+struct Extra {
+    bool hasKeyText = false;
+    std::u16string keyText;
+    bool hasIme = false;
+    std::u16string imeComposition;
+    std::u16string imeResult;
+    int imeCursor = 0;
+};
+
+BOOL post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, const Extra* extra = nullptr,
+          bool atFront = false);
+// Replaces the parameters of a queued message of the same window and number,
+// or posts a new one (for WM_SIZE during resizes).
+void postCoalesced(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Drops everything queued for a dying window, its timers included.
+void forgetWindow(HWND hwnd);
+// Something may have become available (a window got invalid): wake a drainer.
+void wake();
+// Calls a window procedure with the window kept alive during the call.
+LRESULT callProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The text recorded with the key-down `msg` when it was taken, if it was.
+bool keyTextOf(const MSG& msg, std::u16string* text);
+
+// Runs Qt's event loop, draining the queue, until WM_QUIT.
+int runLoop(std::function<bool(MSG*)> preTranslate, std::function<bool(long)> idle);
+
+} // namespace UserQueue

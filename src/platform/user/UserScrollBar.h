@@ -1,0 +1,28 @@
+// A window's own scroll bar: a QScrollBar whose user actions become
+// WM_HSCROLL / WM_VSCROLL messages; the window decides where it goes.
+#pragma once
+
+#include "winuser.h"
+
+#include <QScrollBar>
+
+class UserScrollBar : public QScrollBar {
+public:
+    UserScrollBar(HWND hwnd, int bar, QWidget* parent);
+
+    // Shows the range, page and position the window set.
+    void sync(int nMin, int nMax, UINT nPage, int nPos);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+
+private:
+    void onAction(int action);
+    void post(WORD code, int pos = 0);
+
+    HWND m_hwnd;
+    int m_bar; // SB_HORZ or SB_VERT
+    bool m_syncing = false;
+    bool m_acted = false;
+};

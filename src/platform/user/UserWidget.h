@@ -1,0 +1,40 @@
+// The Qt widget that shows a window: its paint event copies the window's
+// surface to the screen; its input events become messages posted to the
+// window; it lays out the window's scroll bars around the client area.
+#pragma once
+
+#include "winuser.h"
+
+#include <QWidget>
+
+class UserWidget : public QWidget {
+public:
+    UserWidget(HWND hwnd, QWidget* parent, Qt::WindowFlags flags);
+
+    HWND hwnd() const { return m_hwnd; }
+    // Places the scroll bars for the current size.
+    void layoutScrollBars();
+    // The candidate-window rectangle changed.
+    void candidateMoved();
+
+protected:
+    bool event(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+private:
+    void postMouse(UINT message, const QMouseEvent* e, WORD high = 0);
+    void postButton(const QMouseEvent* e, int kind); // 0 down, 1 up, 2 double
+
+    HWND m_hwnd;
+    bool m_composing = false;
+};

@@ -1,0 +1,217 @@
+#include "UserWindow.h"
+
+#include "GdiSurface.h"
+#include "UserInputFilter.h"
+#include "UserQueue.h"
+#include "UserScrollBar.h"
+#include "UserWidget.h"
+
+#include <QPainter>
+#include <QVariant>
+
+#include <deque>
+#include <unordered_map>
+
+namespace {
+
+std::map<uintptr_t, std::shared_ptr<UserWindow>> g_windows; // ordered by handle = creation order
+std::unordered_map<const QWidget*, HWND> g_widgets;
+// Handles start high enough not to look like small integers.
+uintptr_t g_nextHandle = 0x10000;
+
+std::deque<UserRegistry::ClassInfo> g_classes; // stable addresses: lpszClassName points into it
+ATOM g_nextAtom = 0xC000;
+
+uintptr_t key(HWND h) { return reinterpret_cast<uintptr_t>(h); }
+
+} // namespace
+
+namespace UserRegistry {
+
+UserWindow* find(HWND hwnd)
+{
+    if (!hwnd)
+        return nullptr;
+    auto it = g_windows.find(key(hwnd));
+    return it == g_windows.end() ? nullptr : it->second.get();
+}
+
+std::shared_ptr<UserWindow> hold(HWND hwnd)
+{
+    if (!hwnd)
+        return nullptr;
+    auto it = g_windows.find(key(hwnd));
+    return it == g_windows.end() ? nullptr : it->second;
+}
+
+std::vector<HWND> all()
+{
+    std::vector<HWND> out;
+    out.reserve(g_windows.size());
+    for (auto& [k, w] : g_windows)
+        out.push_back(w->hwnd);
+    return out;
+}
+
+HWND windowOfWidget(const QWidget* widget)
+{
+    auto it = g_widgets.find(widget);
+    return it == g_widgets.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<UserWindow> add()
+{
+    auto w = std::make_shared<UserWindow>();
+    g_nextHandle += 4;
+    w->hwnd = reinterpret_cast<HWND>(g_nextHandle);
+    g_windows.emplace(key(w->hwnd), w);
+    return w;
+}
+
+void remove(HWND hwnd)
+{
+    g_windows.erase(key(hwnd));
+}
+
+void mapWidget(const QWidget* widget, HWND hwnd)
+{
+    g_widgets[widget] = hwnd;
+}
+
+void unmapWidget(const QWidget* widget)
+{
+    g_widgets.erase(widget);
+}
+
+const ClassInfo* findClass(LPCWSTR nameOrAtom)
+{
+    if (!nameOrAtom)
+        return nullptr;
+    const uintptr_t v = reinterpret_cast<uintptr_t>(nameOrAtom);
+    for (const ClassInfo& c : g_classes) {
+        if (v < 0x10000 ? c.atom == ATOM(v) : c.name == nameOrAtom)
+            return &c;
+    }
+    return nullptr;
+}
+
+} // namespace UserRegistry
+
+namespace UserWindows {
+
+QSize clientSizeFor(const UserWindow& w, const QSize& widgetSize)
+{
+    const int ext = GetSystemMetrics(SM_CXVSCROLL);
+    int cx = widgetSize.width();
+    int cy = widgetSize.height();
+    if (w.vscroll.bar && w.vscroll.shown)
+        cx -= ext;
+    if (w.hscroll.bar && w.hscroll.shown)
+        cy -= ext;
+    return QSize(std::max(0, cx), std::max(0, cy));
+}
+
+bool applyClientSize(UserWindow& w)
+{
+    if (!w.widget)
+        return false;
+    const QSize size = w.widgetWindow ? w.widget->size() : clientSizeFor(w, w.widget->size());
+    if (size == w.clientSize && (!w.surface || w.surface->image.size() == size))
+        return false;
+    const QSize old = w.clientSize;
+    w.clientSize = size;
+    if (w.surface && w.surface->image.size() != size) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        const QImage& before = w.surface->image;
+        if (!before.isNull()) {
+            QPainter p(&image);
+            p.drawImage(QPoint(0, 0), before);
+        }
+        w.surface->image = std::move(image);
+        // What the window did not have before must be painted.
+        QRegion fresh = QRegion(QRect(QPoint(0, 0), size)) - QRegion(QRect(QPoint(0, 0), old));
+        if (!fresh.isEmpty())
+            invalidate(w, fresh, true);
+        if (w.widget)
+            w.widget->update();
+    }
+    return size != old;
+}
+
+void invalidate(UserWindow& w, const QRegion& region, bool erase)
+{
+    const QRegion r = region & QRect(QPoint(0, 0), w.clientSize);
+    ++w.invalidSerial;
+    if (erase)
+        w.eraseBackground = true;
+    if (r.isEmpty())
+        return;
+    w.invalid += r;
+    UserQueue::wake();
+}
+
+void forget(HWND hwnd)
+{
+    std::shared_ptr<UserWindow> w = UserRegistry::hold(hwnd);
+    if (!w)
+        return;
+    w->destroying = true;
+    for (HWND child : std::vector<HWND>(w->children))
+        forget(child);
+    for (HWND h : UserRegistry::all()) {
+        UserWindow* o = UserRegistry::find(h);
+        if (o && o->owner == hwnd)
+            forget(h);
+    }
+    UserInputFilter::windowDying(hwnd);
+    UserQueue::forgetWindow(hwnd);
+    if (UserWindow* p = UserRegistry::find(w->parent))
+        std::erase(p->children, hwnd);
+    if (w->widget)
+        UserRegistry::unmapWidget(w->widget);
+    w->dead = true;
+    w->hscroll.bar = nullptr;
+    w->vscroll.bar = nullptr;
+    w->userWidget = nullptr;
+    UserRegistry::remove(hwnd);
+}
+
+void pushText(UserWindow& w)
+{
+    if (!w.widget)
+        return;
+    const QString text = toQString(w.text);
+    if (w.widgetWindow) {
+        if (w.widget->metaObject()->indexOfProperty("text") >= 0) {
+            w.widget->setProperty("text", text);
+            return;
+        }
+    }
+    if (!w.parent)
+        frameWidget(w)->setWindowTitle(text);
+}
+
+QWidget* frameWidget(UserWindow& w)
+{
+    return w.widget ? w.widget->window() : nullptr;
+}
+
+} // namespace UserWindows
+
+ATOM RegisterClassW(const WNDCLASSW* wc)
+{
+    if (!wc || !wc->lpszClassName || !wc->lpfnWndProc)
+        return 0;
+    if (const UserRegistry::ClassInfo* c = UserRegistry::findClass(wc->lpszClassName)) {
+        // Registering the same class again with the same procedure is taken
+        // as success, so independent users of one class need not coordinate.
+        return c->wc.lpfnWndProc == wc->lpfnWndProc ? c->atom : 0;
+    }
+    UserRegistry::ClassInfo info{g_nextAtom++, std::u16string(wc->lpszClassName), *wc};
+    g_classes.push_back(std::move(info));
+    UserRegistry::ClassInfo& stored = g_classes.back();
+    stored.wc.lpszClassName = stored.name.c_str();
+    stored.wc.lpszMenuName = nullptr;
+    return stored.atom;
+}

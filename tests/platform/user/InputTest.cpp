@@ -1,0 +1,449 @@
+// Qt input on a window's widget as the platform's messages: mouse, keys,
+// characters, focus, capture.
+#include "UserTestSupport.h"
+
+#include <QApplication>
+#include <QWindow>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+namespace {
+
+using InputTest = UserTest;
+
+void sendKey(HWND h, QEvent::Type type, int key, Qt::KeyboardModifiers mods, const QString& text = {},
+             quint32 scan = 0, bool autoRepeat = false)
+{
+    QKeyEvent e(type, key, mods, scan, 0, 0, text, autoRepeat);
+    QCoreApplication::sendEvent(UserWindowWidget(h), &e);
+}
+
+void sendMouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons,
+               Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QMouseEvent e(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), button, buttons, mods);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+MSG take(HWND filter = nullptr)
+{
+    MSG m{};
+    EXPECT_TRUE(PeekMessageW(&m, filter, 0, 0, PM_REMOVE)) << "a message was expected";
+    return m;
+}
+
+struct KeyCase {
+    int key;
+    Qt::KeyboardModifiers mods;
+    const char* text;
+    UINT vk;
+    bool extended;
+    UINT message;
+};
+
+class KeyTableTest : public UserTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(KeyTableTest, KeyPressBecomesAKeyDownWithItsVirtualKeyCode)
+{
+    const KeyCase c = GetParam();
+    HWND h = makeWindow();
+    drainAll();
+    sendKey(h, QEvent::KeyPress, c.key, c.mods, QString::fromUtf8(c.text), 38);
+    const MSG m = take();
+    EXPECT_EQ(m.hwnd, h);
+    EXPECT_EQ(m.message, c.message) << std::hex << c.key;
+    EXPECT_EQ(m.wParam, WPARAM(c.vk)) << std::hex << c.key;
+    EXPECT_EQ(LOWORD(m.lParam), 1) << "repeat count";
+    EXPECT_EQ((m.lParam >> 16) & 0xFF, 38) << "scan code";
+    EXPECT_EQ(((m.lParam >> 24) & 1) != 0, c.extended) << std::hex << c.key;
+    EXPECT_EQ((m.lParam >> 30) & 3, 0) << "fresh press, key was up";
+}
+
+const Qt::KeyboardModifiers kNone = Qt::NoModifier;
+const Qt::KeyboardModifiers kPad = Qt::KeypadModifier;
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyTableTest,
+    ::testing::Values(
+        KeyCase{Qt::Key_A, kNone, "a", 'A', false, WM_KEYDOWN}, KeyCase{Qt::Key_Z, Qt::ShiftModifier, "Z", 'Z', false, WM_KEYDOWN},
+        KeyCase{Qt::Key_5, kNone, "5", '5', false, WM_KEYDOWN},
+        KeyCase{Qt::Key_Percent, Qt::ShiftModifier, "%", '5', false, WM_KEYDOWN},
+        KeyCase{Qt::Key_Space, kNone, " ", VK_SPACE, false, WM_KEYDOWN},
+        KeyCase{Qt::Key_Left, kNone, "", VK_LEFT, true, WM_KEYDOWN},
+        KeyCase{Qt::Key_Up, kNone, "", VK_UP, true, WM_KEYDOWN},
+        KeyCase{Qt::Key_Right, kNone, "", VK_RIGHT, true, WM_KEYDOWN},
+        KeyCase{Qt::Key_Down, kNone, "", VK_DOWN, true, WM_KEYDOWN},
+        KeyCase{Qt::Key_Left, kPad, "", VK_LEFT, false, WM_KEYDOWN},
+        KeyCase{Qt::Key_Home, kNone, "", VK_HOME, true, WM_KEYDOWN},
+        KeyCase{Qt::Key_End, kNone, "", VK_END, true, WM_KEYDOWN},
+        KeyCase{Qt::Key_PageUp, kNone, "", VK_PRIOR, true, WM_KEYDOWN},
+        KeyCase{Qt::Key_PageDown, kNone, "", VK_NEXT, true, WM_KEYDOWN},
+        KeyCase{Qt::Key_Insert, kNone, "", VK_INSERT, true, WM_KEYDOWN},
+        KeyCase{Qt::Key_Delete, kNone, "\x7f", VK_DELETE, true, WM_KEYDOWN},
+        KeyCase{Qt::Key_Backspace, kNone, "\b", VK_BACK, false, WM_KEYDOWN},
+        KeyCase{Qt::Key_Tab, kNone, "\t", VK_TAB, false, WM_KEYDOWN},
+        KeyCase{Qt::Key_Return, kNone, "\r", VK_RETURN, false, WM_KEYDOWN},
+        KeyCase{Qt::Key_Enter, kPad, "\r", VK_RETURN, true, WM_KEYDOWN},
+        KeyCase{Qt::Key_Escape, kNone, "\x1b", VK_ESCAPE, false, WM_KEYDOWN},
+        KeyCase{Qt::Key_F1, kNone, "", VK_F1, false, WM_KEYDOWN},
+        KeyCase{Qt::Key_F12, kNone, "", VK_F12, false, WM_KEYDOWN},
+        KeyCase{Qt::Key_F10, kNone, "", VK_F10, false, WM_SYSKEYDOWN},
+        KeyCase{Qt::Key_Shift, Qt::ShiftModifier, "", VK_SHIFT, false, WM_KEYDOWN},
+        KeyCase{Qt::Key_Control, Qt::ControlModifier, "", VK_CONTROL, false, WM_KEYDOWN},
+        KeyCase{Qt::Key_Alt, Qt::AltModifier, "", VK_MENU, false, WM_SYSKEYDOWN},
+        KeyCase{Qt::Key_X, Qt::AltModifier, "x", 'X', false, WM_SYSKEYDOWN},
+        KeyCase{Qt::Key_CapsLock, kNone, "", VK_CAPITAL, false, WM_KEYDOWN},
+        KeyCase{Qt::Key_NumLock, kNone, "", VK_NUMLOCK, true, WM_KEYDOWN},
+        KeyCase{Qt::Key_ScrollLock, kNone, "", VK_SCROLL, false, WM_KEYDOWN},
+        KeyCase{Qt::Key_7, kPad, "7", VK_NUMPAD0 + 7, false, WM_KEYDOWN},
+        KeyCase{Qt::Key_Asterisk, kPad, "*", VK_MULTIPLY, false, WM_KEYDOWN},
+        KeyCase{Qt::Key_Plus, kPad, "+", VK_ADD, false, WM_KEYDOWN},
+        KeyCase{Qt::Key_Minus, kPad, "-", VK_SUBTRACT, false, WM_KEYDOWN},
+        KeyCase{Qt::Key_Period, kPad, ".", VK_DECIMAL, false, WM_KEYDOWN},
+        KeyCase{Qt::Key_Slash, kPad, "/", VK_DIVIDE, true, WM_KEYDOWN},
+        KeyCase{Qt::Key_Semicolon, kNone, ";", VK_OEM_1, false, WM_KEYDOWN},
+        KeyCase{Qt::Key_Equal, kNone, "=", VK_OEM_PLUS, false, WM_KEYDOWN},
+        KeyCase{Qt::Key_Comma, kNone, ",", VK_OEM_COMMA, false, WM_KEYDOWN},
+        KeyCase{Qt::Key_Underscore, Qt::ShiftModifier, "_", VK_OEM_MINUS, false, WM_KEYDOWN},
+        KeyCase{Qt::Key_Period, kNone, ".", VK_OEM_PERIOD, false, WM_KEYDOWN},
+        KeyCase{Qt::Key_Question, Qt::ShiftModifier, "?", VK_OEM_2, false, WM_KEYDOWN},
+        KeyCase{Qt::Key_QuoteLeft, kNone, "`", VK_OEM_3, false, WM_KEYDOWN},
+        KeyCase{Qt::Key_BracketLeft, kNone, "[", VK_OEM_4, false, WM_KEYDOWN},
+        KeyCase{Qt::Key_Backslash, kNone, "\\", VK_OEM_5, false, WM_KEYDOWN},
+        KeyCase{Qt::Key_BraceRight, Qt::ShiftModifier, "}", VK_OEM_6, false, WM_KEYDOWN},
+        KeyCase{Qt::Key_Apostrophe, kNone, "'", VK_OEM_7, false, WM_KEYDOWN}));
+
+TEST_F(InputTest, KeyUpAndAutoRepeatFlags)
+{
+    HWND h = makeWindow();
+    drainAll();
+    sendKey(h, QEvent::KeyPress, Qt::Key_A, kNone, "a", 38, true);
+    MSG m = take();
+    EXPECT_EQ(m.message, UINT(WM_KEYDOWN));
+    EXPECT_EQ((m.lParam >> 30) & 1, 1) << "auto-repeat: the key was already down";
+    EXPECT_EQ((m.lParam >> 31) & 1, 0);
+    sendKey(h, QEvent::KeyRelease, Qt::Key_A, kNone, "a", 38);
+    m = take();
+    EXPECT_EQ(m.message, UINT(WM_KEYUP));
+    EXPECT_EQ(m.wParam, WPARAM('A'));
+    EXPECT_EQ((m.lParam >> 30) & 3, 3);
+    EXPECT_EQ(LOWORD(m.lParam), 1);
+    sendKey(h, QEvent::KeyRelease, Qt::Key_X, Qt::AltModifier, "x");
+    EXPECT_EQ(take().message, UINT(WM_SYSKEYUP));
+}
+
+struct CharCase {
+    int key;
+    Qt::KeyboardModifiers mods;
+    const char* text;
+    std::u16string chars;
+    UINT charMessage;
+};
+
+class CharTableTest : public UserTest, public ::testing::WithParamInterface<CharCase> {};
+
+TEST_P(CharTableTest, TranslateMessagePostsTheKeysCharactersRightAfterIt)
+{
+    const CharCase c = GetParam();
+    HWND h = makeWindow();
+    drainAll();
+    sendKey(h, QEvent::KeyPress, c.key, c.mods, QString::fromUtf8(c.text));
+    PostMessageW(h, WM_USER, 0, 0); // queued behind the key
+    MSG down = take();
+    ASSERT_TRUE(down.message == WM_KEYDOWN || down.message == WM_SYSKEYDOWN);
+    EXPECT_TRUE(TranslateMessage(&down));
+    std::u16string got;
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE) && m.message != WM_USER) {
+        EXPECT_EQ(m.message, c.charMessage);
+        EXPECT_EQ(m.hwnd, h);
+        EXPECT_EQ(m.lParam, down.lParam);
+        got.push_back(char16_t(m.wParam));
+    }
+    EXPECT_EQ(m.message, UINT(WM_USER)) << "the characters came before what was already queued";
+    EXPECT_EQ(got, c.chars);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chars, CharTableTest,
+    ::testing::Values(CharCase{Qt::Key_A, kNone, "a", u"a", WM_CHAR},
+                      CharCase{Qt::Key_A, Qt::ShiftModifier, "A", u"A", WM_CHAR},
+                      CharCase{Qt::Key_Return, kNone, "\r", u"\r", WM_CHAR},
+                      CharCase{Qt::Key_Enter, kPad, "\r", u"\r", WM_CHAR},
+                      CharCase{Qt::Key_Backspace, kNone, "\b", u"\b", WM_CHAR},
+                      CharCase{Qt::Key_Escape, kNone, "\x1b", u"\x1b", WM_CHAR},
+                      CharCase{Qt::Key_Tab, kNone, "\t", u"\t", WM_CHAR},
+                      CharCase{Qt::Key_A, Qt::ControlModifier, "a", u"\x01", WM_CHAR},
+                      CharCase{Qt::Key_Z, Qt::ControlModifier, "\x1a", u"\x1a", WM_CHAR},
+                      CharCase{Qt::Key_1, Qt::ControlModifier, "1", u"", WM_CHAR},
+                      CharCase{Qt::Key_Delete, kNone, "\x7f", u"", WM_CHAR},
+                      CharCase{Qt::Key_Left, kNone, "", u"", WM_CHAR},
+                      CharCase{Qt::Key_Eacute, kNone, "\xc3\xa9", u"\u00e9", WM_CHAR},
+                      CharCase{Qt::Key_unknown, kNone, "\xf0\x9f\x98\x80", u"\U0001F600", WM_CHAR},
+                      CharCase{Qt::Key_F, Qt::AltModifier, "f", u"f", WM_SYSCHAR}));
+
+TEST_F(InputTest, KeyDownPostedByHandStillGivesItsCharacter)
+{
+    HWND h = makeWindow();
+    drainAll();
+    const std::pair<WPARAM, char16_t> cases[] = {{'A', u'a'}, {'7', u'7'}, {VK_SPACE, u' '}, {VK_RETURN, u'\r'},
+                                                 {VK_BACK, 0x08}, {VK_OEM_COMMA, u','}};
+    for (auto [vk, ch] : cases) {
+        MSG down{h, WM_KEYDOWN, vk, 1, 0, {0, 0}};
+        TranslateMessage(&down);
+        const MSG m = take();
+        EXPECT_EQ(m.message, UINT(WM_CHAR)) << vk;
+        EXPECT_EQ(m.wParam, WPARAM(ch)) << vk;
+    }
+    MSG left{h, WM_KEYDOWN, VK_LEFT, 1, 0, {0, 0}};
+    TranslateMessage(&left);
+    MSG m;
+    EXPECT_FALSE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+}
+
+TEST_F(InputTest, KeyStateFollowsTheKeyMessagesTaken)
+{
+    HWND h = makeWindow();
+    drainAll();
+    EXPECT_GE(GetKeyState(VK_SHIFT), 0);
+    sendKey(h, QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+    EXPECT_GE(GetKeyState(VK_SHIFT), 0) << "not taken from the queue yet";
+    take();
+    EXPECT_LT(GetKeyState(VK_SHIFT), 0);
+    sendKey(h, QEvent::KeyRelease, Qt::Key_Shift, kNone);
+    take();
+    EXPECT_GE(GetKeyState(VK_SHIFT), 0);
+
+    const int before = GetKeyState(VK_SCROLL) & 1;
+    sendKey(h, QEvent::KeyPress, Qt::Key_ScrollLock, kNone);
+    sendKey(h, QEvent::KeyRelease, Qt::Key_ScrollLock, kNone);
+    take();
+    take();
+    EXPECT_NE(GetKeyState(VK_SCROLL) & 1, before) << "a lock key press toggles its state";
+}
+
+TEST_F(InputTest, MouseButtonsMovesAndWheelBecomeMessagesInClientCoordinates)
+{
+    HWND h = makeWindow(200, 100);
+    HWND plain = makeWindow(200, 100, WS_OVERLAPPEDWINDOW, nullptr, 0, u"SlantpadTestPlain");
+    drainAll();
+    QWidget* w = UserWindowWidget(h);
+    sendMouse(w, QEvent::MouseButtonPress, {15, 25}, Qt::LeftButton, Qt::LeftButton, Qt::ControlModifier);
+    MSG m = take();
+    EXPECT_EQ(m.message, UINT(WM_LBUTTONDOWN));
+    EXPECT_EQ(m.wParam, WPARAM(MK_LBUTTON | MK_CONTROL));
+    EXPECT_EQ(GET_X_LPARAM(m.lParam), 15);
+    EXPECT_EQ(GET_Y_LPARAM(m.lParam), 25);
+    EXPECT_LT(GetKeyState(VK_LBUTTON), 0);
+
+    sendMouse(w, QEvent::MouseMove, {40, 30}, Qt::NoButton, Qt::LeftButton | Qt::RightButton, Qt::ShiftModifier);
+    m = take();
+    EXPECT_EQ(m.message, UINT(WM_MOUSEMOVE));
+    EXPECT_EQ(m.wParam, WPARAM(MK_LBUTTON | MK_RBUTTON | MK_SHIFT));
+
+    sendMouse(w, QEvent::MouseButtonRelease, {16, 26}, Qt::LeftButton, Qt::NoButton);
+    m = take();
+    EXPECT_EQ(m.message, UINT(WM_LBUTTONUP));
+    EXPECT_EQ(m.wParam, 0u);
+
+    sendMouse(w, QEvent::MouseButtonDblClick, {16, 26}, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(take().message, UINT(WM_LBUTTONDBLCLK));
+    sendMouse(UserWindowWidget(plain), QEvent::MouseButtonDblClick, {16, 26}, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(take().message, UINT(WM_LBUTTONDOWN)) << "without CS_DBLCLKS a double click is a press";
+
+    sendMouse(w, QEvent::MouseButtonPress, {1, 2}, Qt::RightButton, Qt::RightButton);
+    EXPECT_EQ(take().message, UINT(WM_RBUTTONDOWN));
+    sendMouse(w, QEvent::MouseButtonPress, {1, 2}, Qt::MiddleButton, Qt::MiddleButton);
+    EXPECT_EQ(take().message, UINT(WM_MBUTTONDOWN));
+
+    const QPoint global = w->mapToGlobal(QPoint(5, 6));
+    QWheelEvent wheel(QPointF(5, 6), QPointF(global), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::ShiftModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(w, &wheel);
+    m = take();
+    EXPECT_EQ(m.message, UINT(WM_MOUSEWHEEL));
+    EXPECT_EQ(short(HIWORD(m.wParam)), -120);
+    EXPECT_EQ(LOWORD(m.wParam), MK_SHIFT);
+    EXPECT_EQ(GET_X_LPARAM(m.lParam), global.x()) << "wheel positions are on the screen";
+    EXPECT_EQ(GET_Y_LPARAM(m.lParam), global.y());
+}
+
+TEST_F(InputTest, CapturedMouseGoesToTheHolderWithSignedCoordinates)
+{
+    HWND a = makeWindow(200, 100);
+    HWND b = makeWindow(200, 100);
+    MoveWindow(b, 400, 300, 200, 100, FALSE);
+    MoveWindow(a, 100, 100, 200, 100, FALSE);
+    drainAll();
+    EXPECT_EQ(SetCapture(a), nullptr);
+    EXPECT_EQ(GetCapture(), a);
+    QWidget* wb = UserWindowWidget(b);
+    sendMouse(wb, QEvent::MouseMove, {0, 0}, Qt::NoButton, Qt::NoButton);
+    MSG m = take();
+    EXPECT_EQ(m.hwnd, a);
+    QPoint expected = UserWindowWidget(a)->mapFromGlobal(wb->mapToGlobal(QPoint(0, 0)));
+    EXPECT_EQ(GET_X_LPARAM(m.lParam), expected.x());
+    EXPECT_EQ(GET_Y_LPARAM(m.lParam), expected.y());
+
+    // A point left of and above the holder arrives negative.
+    QWidget* wa = UserWindowWidget(a);
+    QMouseEvent outside(QEvent::MouseMove, QPointF(-30, -40), QPointF(wa->mapToGlobal(QPoint(-30, -40))),
+                        Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(wa, &outside);
+    m = take();
+    EXPECT_EQ(GET_X_LPARAM(m.lParam), -30);
+    EXPECT_EQ(GET_Y_LPARAM(m.lParam), -40);
+}
+
+TEST_F(InputTest, CaptureChangesAreReportedToTheLoser)
+{
+    HWND a = makeWindow();
+    HWND b = makeWindow();
+    drainAll();
+    SetCapture(a);
+    g_log.clear();
+    EXPECT_EQ(SetCapture(b), a);
+    auto changed = messagesOf(WM_CAPTURECHANGED);
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0].hwnd, a);
+    EXPECT_EQ(changed[0].lParam, reinterpret_cast<LPARAM>(b));
+    ReleaseCapture();
+    EXPECT_EQ(GetCapture(), nullptr);
+    changed = messagesOf(WM_CAPTURECHANGED);
+    ASSERT_EQ(changed.size(), 2u);
+    EXPECT_EQ(changed[1].hwnd, b);
+    EXPECT_EQ(changed[1].lParam, 0);
+}
+
+TEST_F(InputTest, DeactivationTakesTheCaptureAwayWithCancelMode)
+{
+    HWND a = makeWindow();
+    drainAll();
+    SetCapture(a);
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    emit app->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_EQ(GetCapture(), nullptr);
+    MSG m = take();
+    EXPECT_EQ(m.hwnd, a);
+    EXPECT_EQ(m.message, UINT(WM_CANCELMODE));
+    m = take();
+    EXPECT_EQ(m.message, UINT(WM_CAPTURECHANGED));
+    EXPECT_EQ(m.lParam, 0);
+    emit app->applicationStateChanged(Qt::ApplicationActive);
+}
+
+TEST_F(InputTest, DestroyedHolderReleasesTheCapture)
+{
+    HWND a = makeWindow();
+    SetCapture(a);
+    DestroyWindow(a);
+    EXPECT_EQ(GetCapture(), nullptr);
+    HWND b = makeWindow();
+    EXPECT_EQ(SetCapture(b), nullptr) << "no dead previous holder is reported";
+}
+
+TEST_F(InputTest, WhileCapturedShortcutsAreRefusedAndKeysGoToTheWindow)
+{
+    HWND a = makeWindow();
+    auto* edit = new QLineEdit(UserWindowWidget(a));
+    drainAll();
+    QKeyEvent probe(QEvent::ShortcutOverride, Qt::Key_S, Qt::ControlModifier, "s");
+    probe.ignore();
+    QCoreApplication::sendEvent(UserWindowWidget(a), &probe);
+    EXPECT_FALSE(probe.isAccepted()) << "without capture, shortcuts work as usual";
+
+    SetCapture(a);
+    QKeyEvent over(QEvent::ShortcutOverride, Qt::Key_S, Qt::ControlModifier, "s");
+    over.ignore();
+    QCoreApplication::sendEvent(edit, &over);
+    EXPECT_TRUE(over.isAccepted()) << "a captured program lets no shortcut fire";
+
+    QKeyEvent alt(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    QCoreApplication::sendEvent(edit, &alt);
+    QKeyEvent x(QEvent::KeyPress, Qt::Key_X, kNone, "x");
+    QCoreApplication::sendEvent(edit, &x);
+    EXPECT_TRUE(edit->text().isEmpty()) << "keys do not reach other widgets";
+    MSG m = take();
+    EXPECT_EQ(m.hwnd, a);
+    EXPECT_EQ(m.message, UINT(WM_SYSKEYDOWN));
+    EXPECT_EQ(m.wParam, WPARAM(VK_MENU));
+    m = take();
+    EXPECT_EQ(m.message, UINT(WM_KEYDOWN));
+    EXPECT_EQ(m.wParam, WPARAM('X'));
+}
+
+TEST_F(InputTest, SetFocusSendsKillAndSetFocus)
+{
+    HWND a = makeWindow();
+    HWND b = makeWindow();
+    drainAll();
+    SetFocus(nullptr);
+    g_log.clear();
+    EXPECT_EQ(SetFocus(a), nullptr);
+    EXPECT_EQ(GetFocus(), a);
+    EXPECT_EQ(SetFocus(b), a);
+    EXPECT_EQ(GetFocus(), b);
+    std::vector<Recorded> focus;
+    for (const Recorded& r : g_log) {
+        if (r.message == WM_SETFOCUS || r.message == WM_KILLFOCUS)
+            focus.push_back(r);
+    }
+    ASSERT_EQ(focus.size(), 3u);
+    EXPECT_EQ(focus[0].hwnd, a);
+    EXPECT_EQ(focus[0].message, UINT(WM_SETFOCUS));
+    EXPECT_EQ(focus[1].hwnd, a);
+    EXPECT_EQ(focus[1].message, UINT(WM_KILLFOCUS));
+    EXPECT_EQ(focus[1].wParam, reinterpret_cast<WPARAM>(b));
+    EXPECT_EQ(focus[2].hwnd, b);
+    EXPECT_EQ(focus[2].message, UINT(WM_SETFOCUS));
+    EXPECT_EQ(focus[2].wParam, reinterpret_cast<WPARAM>(a));
+    DestroyWindow(b);
+    EXPECT_EQ(GetFocus(), nullptr) << "focus does not stay on a dead window";
+}
+
+TEST_F(InputTest, QtFocusEventsArePostedAsFocusMessages)
+{
+    HWND a = makeWindow();
+    drainAll();
+    SetFocus(nullptr);
+    drainAll();
+    QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
+    QCoreApplication::sendEvent(UserWindowWidget(a), &in);
+    MSG m = take();
+    EXPECT_EQ(m.message, UINT(WM_SETFOCUS));
+    EXPECT_EQ(m.hwnd, a);
+    EXPECT_EQ(GetFocus(), a);
+    QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(UserWindowWidget(a), &out);
+    m = take();
+    EXPECT_EQ(m.message, UINT(WM_KILLFOCUS));
+    EXPECT_EQ(GetFocus(), nullptr);
+}
+
+TEST_F(InputTest, CloseRequestFromTheWindowSystemBecomesWmClose)
+{
+    HWND a = makeWindow();
+    ShowWindow(a, SW_SHOW);
+    drainAll();
+    QWindow* native = UserWindowWidget(a)->windowHandle();
+    ASSERT_NE(native, nullptr);
+    native->close(); // as the title bar's close button does
+    EXPECT_TRUE(UserWindowWidget(a)->isVisible()) << "Qt does not close the window itself";
+    EXPECT_TRUE(IsWindow(a));
+    MSG m;
+    bool sawClose = false;
+    while (PeekMessageW(&m, a, 0, 0, PM_REMOVE)) {
+        if (m.message == WM_CLOSE) {
+            sawClose = true;
+            DispatchMessageW(&m);
+            break;
+        }
+    }
+    EXPECT_TRUE(sawClose);
+    EXPECT_FALSE(IsWindow(a)) << "the default procedure destroys on WM_CLOSE";
+}
+
+} // namespace

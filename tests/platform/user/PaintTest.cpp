@@ -1,0 +1,162 @@
+// Window surfaces: client DCs, paint DCs, erasing, scrolling and resizing.
+#include "UserTestSupport.h"
+
+#include "GdiSurface.h"
+
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+
+namespace {
+
+using PaintTest = UserTest;
+
+constexpr QRgb kBlack = 0xFF000000;
+constexpr QRgb kWhite = 0xFFFFFFFF;
+
+QRgb surfacePixel(HWND h, int x, int y)
+{
+    HDC dc = GetDC(h);
+    const QRgb p = GdiDCImage(dc).pixel(x, y) | 0xFF000000;
+    ReleaseDC(h, dc);
+    return p;
+}
+
+QRgb screenPixel(HWND h, int x, int y)
+{
+    return UserWindowWidget(h)->grab().toImage().pixel(x, y) | 0xFF000000;
+}
+
+void fillBlack(HWND h)
+{
+    HDC dc = GetDC(h);
+    RECT rc;
+    GetClientRect(h, &rc);
+    PatBlt(dc, 0, 0, rc.right, rc.bottom, BLACKNESS);
+    ReleaseDC(h, dc);
+}
+
+TEST_F(PaintTest, DrawingThroughAClientDcReachesTheSurfaceAndTheScreen)
+{
+    HWND h = makeWindow(120, 80);
+    drainAll();
+    EXPECT_EQ(screenPixel(h, 30, 30), kWhite);
+    HDC dc = GetDC(h);
+    ASSERT_NE(dc, nullptr);
+    SelectObject(dc, GetStockObject(BLACK_BRUSH));
+    Rectangle(dc, 20, 20, 60, 50);
+    ReleaseDC(h, dc);
+    EXPECT_EQ(surfacePixel(h, 30, 30), kBlack);
+    EXPECT_EQ(screenPixel(h, 30, 30), kBlack) << "the widget's paint shows the surface with no further call";
+    EXPECT_EQ(screenPixel(h, 70, 30), kWhite);
+}
+
+TEST_F(PaintTest, DefaultEraseFillsOnlyTheInvalidAreaWhite)
+{
+    HWND h = makeWindow(120, 80);
+    drainAll();
+    fillBlack(h);
+    RECT r{10, 10, 40, 30};
+    InvalidateRect(h, &r, TRUE);
+    dispatchPending();
+    EXPECT_EQ(messagesOf(WM_PAINT).size(), 1u);
+    EXPECT_EQ(messagesOf(WM_ERASEBKGND).size(), 1u);
+    EXPECT_EQ(surfacePixel(h, 15, 15), kWhite);
+    EXPECT_EQ(surfacePixel(h, 39, 29), kWhite);
+    EXPECT_EQ(surfacePixel(h, 40, 15), kBlack);
+    EXPECT_EQ(surfacePixel(h, 5, 5), kBlack);
+    RECT u;
+    EXPECT_FALSE(GetUpdateRect(h, &u, FALSE)) << "BeginPaint validated the window";
+}
+
+TEST_F(PaintTest, NoEraseWithoutTheEraseFlag)
+{
+    HWND h = makeWindow(120, 80);
+    drainAll();
+    fillBlack(h);
+    InvalidateRect(h, nullptr, FALSE);
+    dispatchPending();
+    EXPECT_TRUE(messagesOf(WM_ERASEBKGND).empty());
+    EXPECT_EQ(surfacePixel(h, 15, 15), kBlack);
+}
+
+TEST_F(PaintTest, UpdateWindowPaintsNowAndValidateRectCancels)
+{
+    HWND h = makeWindow();
+    drainAll();
+    InvalidateRect(h, nullptr, FALSE);
+    UpdateWindow(h);
+    EXPECT_EQ(messagesOf(WM_PAINT).size(), 1u);
+    MSG m;
+    EXPECT_FALSE(PeekMessageW(&m, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+    RECT r{0, 0, 10, 10};
+    InvalidateRect(h, &r, FALSE);
+    RECT u;
+    ASSERT_TRUE(GetUpdateRect(h, &u, FALSE));
+    EXPECT_EQ(u.right, 10);
+    ValidateRect(h, &r);
+    EXPECT_FALSE(PeekMessageW(&m, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+}
+
+TEST_F(PaintTest, ScrollWindowMovesPixelsAndInvalidatesOnlyWhatIsUncovered)
+{
+    HWND h = makeWindow(100, 60);
+    drainAll();
+    HDC dc = GetDC(h);
+    PatBlt(dc, 0, 0, 100, 60, WHITENESS);
+    PatBlt(dc, 10, 10, 5, 5, BLACKNESS);
+    ReleaseDC(h, dc);
+    ASSERT_TRUE(ScrollWindow(h, 20, 0, nullptr, nullptr));
+    EXPECT_EQ(surfacePixel(h, 32, 12), kBlack) << "moved right by 20";
+    EXPECT_EQ(surfacePixel(h, 36, 12), kWhite);
+    EXPECT_EQ(surfacePixel(h, 32, 17), kWhite);
+    RECT u;
+    ASSERT_TRUE(GetUpdateRect(h, &u, FALSE));
+    EXPECT_EQ(u.left, 0);
+    EXPECT_EQ(u.top, 0);
+    EXPECT_EQ(u.right, 20);
+    EXPECT_EQ(u.bottom, 60);
+}
+
+TEST_F(PaintTest, ResizeKeepsOldPixelsAndInvalidatesTheNewPart)
+{
+    HWND h = makeWindow(50, 40);
+    HWND child = makeChild(h, 1, 0, 0, 50, 40);
+    drainAll();
+    fillBlack(child);
+    ValidateRect(child, nullptr);
+    MoveWindow(child, 0, 0, 80, 40, FALSE);
+    EXPECT_EQ(surfacePixel(child, 45, 20), kBlack);
+    EXPECT_EQ(surfacePixel(child, 60, 20), kWhite);
+    RECT u;
+    ASSERT_TRUE(GetUpdateRect(child, &u, FALSE));
+    EXPECT_EQ(u.left, 50);
+    EXPECT_EQ(u.right, 80);
+    EXPECT_EQ(u.bottom, 40);
+}
+
+TEST_F(PaintTest, QtResizeOfAShownWindowPostsSize)
+{
+    HWND h = makeWindow(100, 60);
+    ShowWindow(h, SW_SHOW);
+    drainAll();
+    g_log.clear();
+    UserWindowWidget(h)->resize(130, 70);
+    MSG m;
+    bool sized = false;
+    while (PeekMessageW(&m, h, 0, 0, PM_REMOVE)) {
+        if (m.message == WM_SIZE) {
+            sized = true;
+            EXPECT_EQ(m.lParam, MAKELPARAM(130, 70));
+        }
+        if (m.message == WM_PAINT)
+            ValidateRect(h, nullptr);
+    }
+    EXPECT_TRUE(sized);
+    RECT rc;
+    GetClientRect(h, &rc);
+    EXPECT_EQ(rc.right, 130);
+    EXPECT_EQ(rc.bottom, 70);
+}
+
+} // namespace
