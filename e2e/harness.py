@@ -44,7 +44,7 @@ class Image:
             parts.append(data[pos:end])
             pos = end
         pos += 1
-        assert parts[0] == b'P6', parts[0]
+        assert parts[0] == b'P6' and parts[3] == b'255', parts
         self.width, self.height = int(parts[1]), int(parts[2])
         self.pixels = data[pos:pos + self.width * self.height * 3]
 
@@ -130,7 +130,7 @@ class Session:
         return int(values['X']), int(values['Y']), int(values['WIDTH']), int(values['HEIGHT'])
 
     def screenshot(self, path=None):
-        data = subprocess.run(['import', '-window', 'root', 'ppm:-'], env=self.env,
+        data = subprocess.run(['import', '-window', 'root', '-depth', '8', 'ppm:-'], env=self.env,
                               capture_output=True, check=True).stdout
         if path:
             subprocess.run(['convert', 'ppm:-', path], input=data, check=True)

@@ -1,0 +1,298 @@
+"""End-to-end scenarios: the built program under Xvfb, driven with real X
+input and checked on the screen and on disk. Run one with
+`python3 e2e/scenarios.py PROGRAM NAME`."""
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import Session, Timeout, wait_for  # noqa: E402
+import xclose  # noqa: E402
+
+SILVER = (192, 192, 192)
+BLACK = (0, 0, 0)
+WHITE = (255, 255, 255)
+FRAME = (63, 63, 63)  # a black pen under NOT-XOR on silver
+
+
+def is_silver(p):
+    return p == SILVER
+
+
+def is_text(p):
+    # Text is black, antialiased onto silver: clearly darker than the canvas
+    # but not the frame's inverted grey.
+    return p != FRAME and max(p) < 110
+
+
+def is_frame(p):
+    return p == FRAME
+
+
+def frame_pixels(img, rect):
+    # Antialiased text has a few pixels of the frame's grey; the frame itself
+    # is a closed outline of many.
+    return img.count(rect, is_frame)
+
+
+def has_frame(img, rect):
+    return frame_pixels(img, rect) > 40
+
+
+def no_frame(img, rect):
+    return frame_pixels(img, rect) < 12
+
+
+def canvas_origin(img):
+    """The top-left pixel of the canvas's black border: the first black pixel
+    whose right and lower neighbours continue the border and whose diagonal
+    neighbour is silver."""
+    for y in range(0, min(img.height - 2, 300)):
+        for x in range(0, min(img.width - 2, 300)):
+            if (img.at(x, y) == BLACK and img.at(x + 1, y) == BLACK and img.at(x, y + 1) == BLACK
+                    and img.at(x + 1, y + 1) == SILVER and img.at(x + 2, y + 2) == SILVER):
+                return x, y
+    return None
+
+
+class Scenario:
+    def __init__(self, program):
+        self.program = program
+
+    def session(self, args=(), env=None, size=(1280, 1024)):
+        return Session(self.program, args=args, env=env, size=size)
+
+    @staticmethod
+    def start(s):
+        s.start()
+        wid = s.wait_window('Slantpad', timeout=20)
+        img = s.wait_pixels(lambda i: canvas_origin(i) is not None, timeout=20, what='the canvas')
+        return wid, canvas_origin(img)
+
+
+def check(cond, message):
+    if not cond:
+        raise AssertionError(message)
+
+
+def scenario_startup(sc):
+    with sc.session(size=(1400, 1200)) as s:
+        wid, (cx, cy) = sc.start(s)
+        check(s.window_name(wid) == 'Untitled - Slantpad', f'title is {s.window_name(wid)!r}')
+        check(len(s.windows('Slantpad')) == 1, 'exactly one main window')
+        img = s.screenshot()
+        check(img.at(cx + 500, cy) == BLACK and img.at(cx, cy + 500) == BLACK, 'black border')
+        check(img.at(cx + 10, cy + 10) == SILVER, 'silver canvas')
+        # Make the window larger than the canvas: white beyond it, no scroll bars.
+        s.x('windowsize', '--sync', wid, 1300, 1150)
+        img = s.wait_pixels(lambda i: i.at(cx + 1005, cy + 100) == WHITE, what='white right of the canvas')
+        check(img.at(cx + 999, cy + 100) == BLACK, 'right border at x = 999')
+        check(img.at(cx + 100, cy + 999) == BLACK and img.at(cx + 100, cy + 1003) == WHITE,
+              'bottom border at y = 999 with white below')
+
+
+def ink(img, rect, predicate=is_text):
+    left, top, right, bottom = rect
+    xs, ys = [], []
+    for y in range(max(0, top), min(img.height, bottom)):
+        for x in range(max(0, left), min(img.width, right)):
+            if predicate(img.at(x, y)):
+                xs.append(x)
+                ys.append(y)
+    if not xs:
+        return None
+    return min(xs), min(ys), max(xs), max(ys), len(xs)
+
+
+def type_text(s, cx, cy, at, lines):
+    s.click(cx + at[0], cy + at[1])
+    for i, line in enumerate(lines):
+        if i:
+            s.key('Return')
+        s.type(line)
+
+
+def scenario_editing(sc):
+    with sc.session() as s:
+        wid, (cx, cy) = sc.start(s)
+        ax, ay = cx + 200, cy + 300
+        type_text(s, cx, cy, (200, 300), ['Hello', 'World'])
+        around = (ax - 40, ay - 80, ax + 120, ay + 60)
+        img = s.wait_pixels(lambda i: has_frame(i, around)
+                            and (ink(i, around) or (0,) * 5)[4] > 60, what='frame and text while editing')
+        text_box = ink(img, around)
+        # At 45 degrees the first line climbs to the upper right of the anchor.
+        check(text_box[2] - ax > 25 and ay - text_box[1] > 12, f'text runs up and right: {text_box}')
+        # The caret blinks: the pixels near its end change and come back.
+        caret_area = (text_box[0] - 5, text_box[1] - 5, text_box[2] + 25, text_box[3] + 25)
+        states = []
+        deadline = time.monotonic() + 4
+        while time.monotonic() < deadline:
+            states.append(bytes(b''.join(s.screenshot().region(caret_area))))
+            time.sleep(0.15)
+        distinct = set(states)
+        check(len(distinct) >= 2, 'the caret blinks')
+        changes = sum(1 for a, b in zip(states, states[1:]) if a != b)
+        check(changes >= 3, f'the caret blinks on and off repeatedly ({changes} changes)')
+        s.key('Escape')
+        img = s.wait_pixels(lambda i: no_frame(i, around) and ink(i, around) is not None,
+                            what='text without frame after Esc')
+        # A second click elsewhere moves the whole text there.
+        bx, by = cx + 450, cy + 380
+        s.click(bx, by)
+        s.key('Escape')
+        img = s.wait_pixels(lambda i: ink(i, around) is None
+                            and ink(i, (bx - 40, by - 80, bx + 120, by + 60)) is not None,
+                            what='text moved to the second click')
+        check(s.proc.poll() is None, 'still running')
+
+
+def focus(s, wid):
+    # Without a window manager nobody gives the focus back to the main
+    # window when a dialog closes.
+    s.x('windowfocus', '--sync', wid, check=False)
+
+
+def open_angle_dialog(s, wid):
+    focus(s, wid)
+    s.key('alt+s')
+    s.key('a')
+    return s.wait_window('请输入角度', timeout=10)
+
+
+def scenario_angle(sc):
+    with sc.session() as s:
+        wid, (cx, cy) = sc.start(s)
+        ax, ay = cx + 300, cy + 300
+        type_text(s, cx, cy, (300, 300), ['Slanted text', 'at any angle'])
+        s.key('Escape')
+        area = (ax - 150, ay - 150, ax + 150, ay + 150)
+        s.wait_pixels(lambda i: no_frame(i, area) and ink(i, area), what='text at 45')
+        # The first use shows 0 and the OK button has the focus: Enter sets 0 degrees.
+        open_angle_dialog(s, wid)
+        s.key('Return')
+        img = s.wait_pixels(lambda i: not s.windows('请输入角度') and (lambda b: b and b[3] - b[1] < 45
+                            and b[2] - b[0] > 70)(ink(i, area)), what='horizontal text at 0 degrees')
+        # Type 90: the text turns to run upward.
+        open_angle_dialog(s, wid)
+        s.key('Tab')
+        s.key('ctrl+a')
+        s.type('90')
+        s.key('Return')
+        img = s.wait_pixels(lambda i: not s.windows('请输入角度') and (lambda b: b and b[2] - b[0] < 45
+                            and b[3] - b[1] > 70)(ink(i, area)), what='upright text at 90 degrees')
+        before = img.region(area)
+        # Esc leaves everything as it was.
+        open_angle_dialog(s, wid)
+        s.key('Escape')
+        wait_for(lambda: not s.windows('请输入角度'), what='the dialog to close')
+        time.sleep(0.5)
+        check(s.screenshot().region(area) == before, 'Esc changes nothing')
+
+
+def scenario_files(sc):
+    with sc.session() as s:
+        content = os.path.join(s.tmp, 'notes.txt')
+        with open(content, 'wb') as f:
+            f.write(b'keep these bytes')
+        s.args = [content]
+        wid, (cx, cy) = sc.start(s)
+        check(s.window_name(wid) == 'notes.txt - Slantpad', f'title {s.window_name(wid)!r}')
+        # Saving over a file with content asks first; the default answer keeps it.
+        s.key('ctrl+s')
+        wait_for(lambda: any(w != wid for w in s.windows('Slantpad')), what='the question before emptying')
+        s.key('Return')
+        wait_for(lambda: s.windows('Slantpad') == [wid], what='the question to close')
+        check(open(content, 'rb').read() == b'keep these bytes', 'the file keeps its bytes')
+        # Save As to a new name writes an empty file.
+        target = os.path.join(s.tmp, 'empty.slant')
+        s.key('ctrl+n')
+        wait_for(lambda: s.window_name(wid) == 'Untitled - Slantpad', what='a new document')
+        s.key('ctrl+s')
+        dialog = wait_for(lambda: [w for w in s.windows('.') if w != wid and 'Slantpad' not in s.window_name(w)],
+                          what='the file dialog')
+        time.sleep(0.5)
+        s.type(target)
+        s.key('Return')
+        wait_for(lambda: os.path.exists(target), what='the saved file')
+        check(os.path.getsize(target) == 0, 'Save As writes an empty file')
+        wait_for(lambda: s.window_name(wid) == 'empty.slant - Slantpad', what='the new title')
+        # New after editing shows an empty canvas.
+        type_text(s, cx, cy, (200, 300), ['Hello'])
+        s.key('Escape')
+        area = (cx + 100, cy + 150, cx + 400, cy + 400)
+        s.wait_pixels(lambda i: ink(i, area) is not None, what='text')
+        s.key('ctrl+n')
+        s.wait_pixels(lambda i: ink(i, area) is None, what='an empty canvas after New')
+
+
+def scenario_print(sc):
+    with sc.session() as s:
+        pdf = os.path.join(s.tmp, 'page.pdf')
+        s.env['SLANTPAD_PRINT_TO_FILE'] = pdf
+        wid, (cx, cy) = sc.start(s)
+        type_text(s, cx, cy, (200, 300), ['Hello', 'World'])
+        s.key('Escape')
+        s.key('ctrl+p')
+        # The print dialog (or none, when printing straight to the file).
+        deadline = time.monotonic() + 15
+        while not os.path.exists(pdf) and time.monotonic() < deadline:
+            others = [w for w in s.windows('.') if w != wid and 'Slantpad' not in s.window_name(w)]
+            if others:
+                s.key('Return')
+            time.sleep(0.3)
+        wait_for(lambda: os.path.exists(pdf) and os.path.getsize(pdf) > 0, timeout=15, what='the PDF')
+        time.sleep(0.5)
+        out = os.path.join(s.tmp, 'page')
+        subprocess.run(['pdftoppm', '-r', '50', '-f', '1', '-l', '1', '-png', pdf, out], check=True)
+        png = [f for f in os.listdir(s.tmp) if f.startswith('page') and f.endswith('.png')][0]
+        ppm = subprocess.run(['convert', os.path.join(s.tmp, png), '-depth', '8', 'ppm:-'], capture_output=True, check=True).stdout
+        from harness import Image
+        page = Image(ppm)
+        silver = page.count((0, 0, page.width, page.height), lambda p: abs(p[0] - 192) < 8 and p[0] == p[1] == p[2])
+        dark = page.count((0, 0, page.width, page.height), lambda p: max(p) < 100)
+        check(silver > 1000, f'the page shows the silver canvas ({silver} px)')
+        check(dark > 20, f'the page shows the text and border ({dark} px)')
+        # Print preview opens and closes.
+        wait_for(lambda: s.windows('.') and all(w == wid or s.window_name(w) == '' for w in s.windows('.')),
+                 timeout=15, what='the print dialog to close')
+        focus(s, wid)
+        s.key('alt+f')
+        s.key('v')
+        preview = wait_for(lambda: [w for w in s.windows('.') if w != wid and s.window_name(w) != ''],
+                           timeout=15, what='the preview window')
+        time.sleep(0.5)
+        xclose.close_window(f':{s.display}', int(preview[0]))
+        wait_for(lambda: s.windows('.') and all(w == wid or s.window_name(w) == '' for w in s.windows('.')),
+                 timeout=15, what='the preview to close')
+        check(s.proc.poll() is None, 'still running after the preview')
+
+
+def scenario_close_while_editing(sc):
+    with sc.session() as s:
+        wid, (cx, cy) = sc.start(s)
+        type_text(s, cx, cy, (200, 300), ['Hello'])
+        time.sleep(0.5)
+        xclose.close_window(f':{s.display}', int(wid))
+        code = s.exit_code(timeout=15)
+        check(code == 0, f'exit code {code}')
+
+
+SCENARIOS = {
+    'startup': scenario_startup,
+    'editing': scenario_editing,
+    'angle': scenario_angle,
+    'files': scenario_files,
+    'print': scenario_print,
+    'close_while_editing': scenario_close_while_editing,
+}
+
+if __name__ == '__main__':
+    program, name = os.path.abspath(sys.argv[1]), sys.argv[2]
+    try:
+        SCENARIOS[name](Scenario(program))
+    except (AssertionError, Timeout) as e:
+        print(f'{name}: FAILED: {e}')
+        sys.exit(1)
+    print(f'{name}: passed')
