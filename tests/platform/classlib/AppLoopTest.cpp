@@ -11,6 +11,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEventLoop>
+#include <QFileDialog>
+#include <QPointer>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -319,6 +323,81 @@ TEST_F(AppLoopTest, MessageBoxesInTheApplicationsName)
     EXPECT_EQ(empty.text, QString());
     EXPECT_EQ(empty.result, IDOK);
     AfxClearResources();
+}
+
+// Runs fn on the first widget of type T that is shown, from its own event loop.
+template <typename T>
+class WhenShown : public QObject {
+public:
+    explicit WhenShown(std::function<void(T*)> fn) : m_fn(std::move(fn)) { qApp->installEventFilter(this); }
+    ~WhenShown() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && m_fn) {
+            if (auto* widget = qobject_cast<T*>(watched)) {
+                auto fn = std::move(m_fn);
+                m_fn = nullptr;
+                QPointer<T> target(widget);
+                QTimer::singleShot(0, widget, [fn, target] {
+                    if (target)
+                        fn(target);
+                });
+            }
+        }
+        return false;
+    }
+
+private:
+    std::function<void(T*)> m_fn;
+};
+
+TEST_F(AppLoopTest, FileDialogsOfferAnyFileInChineseAndProposeTheName)
+{
+    QTranslator catalogue;
+    ASSERT_TRUE(catalogue.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    QCoreApplication::installTranslator(&catalogue);
+    CWinApp app; // the class library's own dialogs, not the test's
+    const QString chosen = path(QStringLiteral("picked.txt"));
+    QFile(chosen).open(QIODevice::WriteOnly);
+    struct Seen {
+        QStringList filters;
+        QString title;
+        QString proposed;
+        bool confirmsOverwrite = false;
+    };
+    auto run = [&](BOOL open, const QString& proposal, Seen& seen) {
+        // Answers the dialog once it shows and its own loop runs.
+        WhenShown<QFileDialog> answerer([&](QFileDialog* dialog) {
+            seen.filters = dialog->nameFilters();
+            seen.title = dialog->windowTitle();
+            seen.confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+            const QList<QUrl> selected = dialog->selectedUrls();
+            seen.proposed = selected.isEmpty() ? QString() : QFileInfo(selected.front().toLocalFile()).fileName();
+            dialog->selectFile(chosen);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        CString name = FromQString(proposal);
+        const BOOL ok = app.DoPromptFileName(name, 0, 0, open, nullptr);
+        return ok ? ToQString(name) : QString();
+    };
+    Seen open, save;
+    EXPECT_EQ(run(TRUE, QString(), open), chosen);
+    EXPECT_EQ(open.filters, QStringList{QStringLiteral("所有文件 (*)")});
+    EXPECT_EQ(open.title, QStringLiteral("打开"));
+    // Saving over the existing file asks first; the answer here is Yes.
+    QString replacePrompt;
+    WhenShown<QMessageBox> confirm([&](QMessageBox* box) {
+        replacePrompt = box->text();
+        box->button(QMessageBox::Yes)->click();
+    });
+    EXPECT_EQ(run(FALSE, path(QStringLiteral("Untitled")), save), chosen);
+    EXPECT_NE(replacePrompt.indexOf(QStringLiteral("picked.txt")), -1);
+    EXPECT_EQ(save.title, QStringLiteral("另存为"));
+    EXPECT_EQ(save.proposed, QStringLiteral("Untitled"));
+    EXPECT_TRUE(save.confirmsOverwrite);
+    QCoreApplication::removeTranslator(&catalogue);
 }
 
 TEST(AppStandInsTest, StartUpStepsThatNeedNothing)
