@@ -7,7 +7,7 @@ ASAN_BUILD := build-asan
 CONFIGURE := cmake -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 BENCHES := $(basename $(notdir $(wildcard bench/*_bench.cpp)))
 
-.PHONY: run test bench clean setup
+.PHONY: run test bench clean setup fuzz demo
 
 setup:
 	@scripts/setup
@@ -21,6 +21,10 @@ run:
 	$(CONFIGURE) -S . -B $(BUILD)
 	cmake --build $(BUILD) --target slantpad -j $(JOBS)
 	$(BUILD)/src/slantpad
+
+# Slantpad at work on a virtual display; `make demo OUTPUT=shot.png` names the picture.
+demo:
+	@scripts/demo $(OUTPUT)
 
 # The sanitizer run covers the unit tests; the plain build then runs every
 # test, checks and end-to-end included, and prints the final summary.
@@ -38,6 +42,22 @@ bench:
 	$(CONFIGURE) -S . -B $(BUILD) -DSLANTPAD_BENCH=ON -DSLANTPAD_SANITIZE=OFF
 	cmake --build $(BUILD) --target $(BENCHES) -j $(JOBS)
 	@set -e; for b in $(BENCHES); do echo "== $$b"; $(BUILD)/bench/$$b; done
+
+# The editor's libFuzzer target, built with clang and the sanitizers, run for
+# FUZZ_SECONDS on FUZZ_JOBS processes; new inputs collect in build-fuzz/corpus.
+FUZZ_BUILD := build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 1
+FUZZ_ARGS ?=
+fuzz:
+	@scripts/setup
+	$(CONFIGURE) -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
+	  -DSLANTPAD_FUZZ=ON -DSLANTPAD_SANITIZE=ON -DSLANTPAD_TESTS=OFF -DSLANTPAD_E2E=OFF -DSLANTPAD_BENCH=OFF
+	cmake --build $(FUZZ_BUILD) --target editor_fuzz -j $(JOBS)
+	mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/artifacts
+	cd $(FUZZ_BUILD) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 tests/fuzz/editor_fuzz \
+	  -max_total_time=$(FUZZ_SECONDS) -jobs=$(FUZZ_JOBS) -workers=$(FUZZ_JOBS) -max_len=4096 -timeout=20 \
+	  -artifact_prefix=artifacts/ $(FUZZ_ARGS) corpus ../tests/fuzz/corpus
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -29,8 +29,12 @@ bool realLockState(UINT vk, bool* on)
     Display* display = lockDisplay();
     if (!display)
         return false;
-    const char* name = vk == VK_CAPITAL ? "Caps Lock" : vk == VK_NUMLOCK ? "Num Lock" : "Scroll Lock";
-    Atom atom = XInternAtom(display, name, True);
+    static Atom atoms[3] = {0, 0, 0}; // looked up once: each lookup is a round trip
+    static const char* const names[3] = {"Caps Lock", "Num Lock", "Scroll Lock"};
+    const int i = vk == VK_CAPITAL ? 0 : vk == VK_NUMLOCK ? 1 : 2;
+    if (atoms[i] == 0)
+        atoms[i] = XInternAtom(display, names[i], True);
+    const Atom atom = atoms[i];
     if (atom == 0)
         return false;
     int state = 0;

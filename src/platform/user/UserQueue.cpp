@@ -41,6 +41,7 @@ struct RunState {
     std::function<bool(MSG*)> preTranslate;
     std::function<bool(long)> idle;
     QEventLoop* loop = nullptr;
+    int loopLevel = 0; // Qt's loop level inside the main loop's exec
     int exitCode = 0;
     long idleCount = 0;
     bool done = false;
@@ -61,7 +62,6 @@ UINT_PTR g_nextThreadTimerId = 0x7F00;
 
 int g_manualDepth = 0; // inside PeekMessageW's / WaitMessage's own event processing
 int g_drainDepth = 0;
-bool g_drainScheduled = false;
 bool g_drainSkipped = false;
 RunState* g_run = nullptr;
 
@@ -101,14 +101,15 @@ QueueHost* host()
     return g_host;
 }
 
+// Every new message asks anew: a request posted earlier may be stuck behind
+// the event whose handler started a modal loop, and Qt's nested loop only
+// wakes for events posted after it began. Spare requests find an empty queue.
 void scheduleDrain()
 {
-    if (!g_run || g_drainScheduled)
+    if (!g_run)
         return;
-    if (QueueHost* h = host()) {
-        g_drainScheduled = true;
+    if (QueueHost* h = host())
         QCoreApplication::postEvent(h, new QEvent(kDrainEvent));
-    }
 }
 
 void scheduleIdle()
@@ -305,7 +306,9 @@ void drain()
     }
     RunState* run = g_run;
     ++g_drainDepth;
-    const bool outermost = g_drainDepth == 1;
+    // Outermost: not inside a handler, and not inside a modal Qt loop (a
+    // dialog's exec) started from anywhere.
+    const bool outermost = g_drainDepth == 1 && QThread::currentThread()->loopLevel() <= run->loopLevel;
     bool emptied = false;
     bool worthIdle = false;
     int handled = 0;
@@ -347,8 +350,9 @@ void drain()
 void runIdle()
 {
     RunState* run = g_run;
-    if (!run || run->done || !run->idle || g_drainDepth > 0 || g_manualDepth > 0)
-        return;
+    if (!run || run->done || !run->idle || g_drainDepth > 0 || g_manualDepth > 0 ||
+        QThread::currentThread()->loopLevel() > run->loopLevel)
+        return; // idle processing belongs to the main loop, not to a modal one
     if (anythingAvailable()) {
         scheduleDrain();
         return;
@@ -360,7 +364,6 @@ void runIdle()
 bool QueueHost::event(QEvent* e)
 {
     if (e->type() == kDrainEvent) {
-        g_drainScheduled = false;
         drain();
         return true;
     }
@@ -478,17 +481,15 @@ int runLoop(std::function<bool(MSG*)> preTranslate, std::function<bool(long)> id
     state.idle = std::move(idle);
     QEventLoop loop;
     state.loop = &loop;
+    state.loopLevel = QThread::currentThread()->loopLevel() + 1;
     RunState* outer = g_run;
-    bool outerScheduled = g_drainScheduled;
     g_run = &state;
-    g_drainScheduled = false;
     scheduleDrain();
     scheduleIdle();
     armWakeTimer();
     if (!state.done)
         loop.exec();
     g_run = outer;
-    g_drainScheduled = outerScheduled;
     return state.exitCode;
 }
 

@@ -3,11 +3,14 @@
 #include "UserTestSupport.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QWindow>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QWheelEvent>
 
 namespace {
@@ -222,7 +225,21 @@ TEST_F(InputTest, KeyStateFollowsTheKeyMessagesTaken)
     sendKey(h, QEvent::KeyRelease, Qt::Key_ScrollLock, kNone);
     take();
     take();
-    EXPECT_NE(GetKeyState(VK_SCROLL) & 1, before) << "a lock key press toggles its state";
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        EXPECT_EQ(GetKeyState(VK_SCROLL) & 1, before) << "the display's own indicator, not a made-up event, counts";
+    else
+        EXPECT_NE(GetKeyState(VK_SCROLL) & 1, before) << "a lock key press toggles its state";
+}
+
+TEST_F(InputTest, LockStateOnX11IsTheDisplaysIndicator)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || QStandardPaths::findExecutable("xdotool").isEmpty())
+        GTEST_SKIP() << "needs an X display and xdotool";
+    const int before = GetKeyState(VK_CAPITAL) & 1;
+    ASSERT_EQ(QProcess::execute("xdotool", {"key", "Caps_Lock"}), 0);
+    EXPECT_NE(GetKeyState(VK_CAPITAL) & 1, before);
+    ASSERT_EQ(QProcess::execute("xdotool", {"key", "Caps_Lock"}), 0);
+    EXPECT_EQ(GetKeyState(VK_CAPITAL) & 1, before);
 }
 
 TEST_F(InputTest, MouseButtonsMovesAndWheelBecomeMessagesInClientCoordinates)
@@ -333,6 +350,41 @@ TEST_F(InputTest, DeactivationTakesTheCaptureAwayWithCancelMode)
     EXPECT_EQ(m.message, UINT(WM_CAPTURECHANGED));
     EXPECT_EQ(m.lParam, 0);
     emit app->applicationStateChanged(Qt::ApplicationActive);
+}
+
+TEST_F(InputTest, DeactivatingTheHoldersWindowTakesTheCaptureAway)
+{
+    HWND a = makeWindow();
+    HWND b = makeWindow();
+    drainAll();
+    SetCapture(a);
+    QEvent other(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(UserWindowWidget(b), &other);
+    EXPECT_EQ(GetCapture(), a) << "another window's deactivation changes nothing";
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(UserWindowWidget(a), &deactivate);
+    EXPECT_EQ(GetCapture(), nullptr);
+    MSG m;
+    bool cancelled = false;
+    while (PeekMessageW(&m, a, 0, 0, PM_REMOVE))
+        cancelled = cancelled || m.message == WM_CANCELMODE;
+    EXPECT_TRUE(cancelled);
+}
+
+TEST_F(InputTest, ClipCursorKeepsThePointerInsideUntilFreed)
+{
+    QCursor::setPos(500, 400);
+    RECT clip{10, 20, 100, 120};
+    ASSERT_TRUE(ClipCursor(&clip));
+    QPoint p = QCursor::pos();
+    EXPECT_TRUE(p.x() >= 10 && p.x() < 100 && p.y() >= 20 && p.y() < 120) << p.x() << "," << p.y();
+    POINT q;
+    GetCursorPos(&q);
+    EXPECT_EQ(q.x, p.x());
+    EXPECT_EQ(q.y, p.y());
+    ClipCursor(nullptr);
+    QCursor::setPos(500, 400);
+    EXPECT_EQ(QCursor::pos(), QPoint(500, 400));
 }
 
 TEST_F(InputTest, DestroyedHolderReleasesTheCapture)

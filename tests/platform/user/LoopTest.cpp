@@ -100,6 +100,34 @@ TEST_F(LoopTest, NestedModalLoopKeepsDrainingWithoutPreTranslation)
         << "no accelerators inside a modal loop";
 }
 
+TEST_F(LoopTest, ModalLoopStartedOutsideAnyHandlerHasNoPreTranslationEither)
+{
+    HWND h = makeWindow();
+    drainAll();
+    std::vector<UINT> preTranslated;
+    static bool nestedDispatched;
+    nestedDispatched = false;
+    QTimer::singleShot(0, [h] {
+        QEventLoop modal; // a dialog opened straight from a Qt signal
+        g_react = [&modal](HWND, UINT m2, WPARAM, LPARAM) -> std::optional<LRESULT> {
+            if (m2 == WM_USER + 1) {
+                nestedDispatched = true;
+                modal.exit();
+            }
+            return std::nullopt;
+        };
+        PostMessageW(h, WM_USER + 1, 0, 0);
+        modal.exec();
+        g_react = nullptr;
+        PostQuitMessage(4);
+    });
+    armSafetyQuit();
+    const int code = UserRunMessageLoop([&](MSG* m) { preTranslated.push_back(m->message); return false; }, nullptr);
+    EXPECT_EQ(code, 4);
+    EXPECT_TRUE(nestedDispatched);
+    EXPECT_EQ(std::count(preTranslated.begin(), preTranslated.end(), UINT(WM_USER + 1)), 0);
+}
+
 TEST_F(LoopTest, ManualLoopInsideAHandlerGetsItsMessagesUndispatched)
 {
     HWND h = makeWindow();

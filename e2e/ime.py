@@ -1,0 +1,203 @@
+"""Pinyin through IBus: the real program under Xvfb, in a D-Bus session of
+its own with its own ibus-daemon and the libpinyin engine. Typing "nihao"
+and a space while editing must insert "你好" once. Run it with
+`python3 e2e/ime.py PROGRAM`; it exits with 77 (skipped) only when IBus
+itself cannot be started on this machine."""
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import Session, Timeout, wait_for  # noqa: E402
+from scenarios import canvas_origin, check, focus, has_frame, ink, is_text, no_frame, open_angle_dialog  # noqa: E402
+
+SKIP = 77
+MEMCONF = '/usr/libexec/ibus-memconf'
+GLYPH = 16  # the editor's font height; a CJK glyph is as wide as it is high
+
+
+class Unavailable(Exception):
+    """IBus cannot run here: the test is skipped, not failed."""
+
+
+def run(env, *args, timeout=10):
+    try:
+        return subprocess.run(list(args), env=env, capture_output=True, text=True, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return subprocess.CompletedProcess(args, 124, '', 'timed out')
+
+
+def ensure_machine_id():
+    # D-Bus and IBus name their address files after the machine id.
+    if any(os.path.exists(p) and os.path.getsize(p) > 0 for p in ('/etc/machine-id', '/var/lib/dbus/machine-id')):
+        return
+    if os.geteuid() != 0:
+        raise Unavailable('there is no machine id and only root may create one')
+    if subprocess.run(['dbus-uuidgen', '--ensure'], capture_output=True).returncode != 0:
+        raise Unavailable('dbus-uuidgen could not create a machine id')
+
+
+class InputMethod:
+    """A private session bus with an ibus-daemon on it, libpinyin selected.
+    Everything it starts, it stops."""
+
+    def __init__(self, env, tmp):
+        for tool in ('dbus-daemon', 'ibus-daemon', 'ibus'):
+            if not shutil.which(tool):
+                raise Unavailable(f'{tool} is not installed')
+        if not os.path.exists(MEMCONF):
+            raise Unavailable(f'{MEMCONF} is missing')
+        ensure_machine_id()
+        self.env = dict(env)
+        self.procs = []
+        self.log = open(os.path.join(tmp, 'ibus.log'), 'w')
+        try:
+            self._start()
+        except BaseException:
+            self.stop()
+            raise
+
+    def _start(self):
+        bus = subprocess.Popen(['dbus-daemon', '--session', '--nofork', '--nopidfile', '--print-address=1'],
+                               env=self.env, stdout=subprocess.PIPE, stderr=self.log, text=True)
+        self.procs.append(bus)
+        address = bus.stdout.readline().strip()
+        if not address:
+            raise Unavailable('dbus-daemon did not start')
+        self.env['DBUS_SESSION_BUS_ADDRESS'] = address
+        self.procs.append(subprocess.Popen(
+            ['ibus-daemon', '--panel=disable', f'--config={MEMCONF}', '--verbose'],
+            env=self.env, stdout=self.log, stderr=subprocess.STDOUT))
+        try:
+            ibus_address = wait_for(self.address, timeout=20, interval=0.1, what='ibus-daemon')
+        except Timeout:
+            raise Unavailable('ibus-daemon did not come up on the session bus')
+        self.env['IBUS_ADDRESS'] = ibus_address
+        engines = run(self.env, 'ibus', 'list-engine').stdout
+        if 'libpinyin' not in engines:
+            raise Unavailable('the libpinyin engine is not installed')
+        # The engine may need a moment after the daemon answers.
+        self.use('libpinyin')
+
+    def address(self):
+        if any(p.poll() is not None for p in self.procs):
+            raise Timeout('ibus-daemon or dbus-daemon exited')
+        r = run(self.env, 'ibus', 'address')
+        out = r.stdout.strip()
+        if r.returncode != 0 or not out or out == '(null)':
+            return None
+        # The address file is written before the daemon serves: wait until it answers.
+        return out if run(self.env, 'ibus', 'list-engine').returncode == 0 else None
+
+    def use(self, engine):
+        """Makes ENGINE the one every input context types with."""
+        def select():
+            run(self.env, 'ibus', 'engine', engine)
+            return run(self.env, 'ibus', 'engine').stdout.strip() == engine
+        wait_for(select, timeout=20, interval=0.2, what=f'the {engine} engine')
+
+    def program_env(self):
+        return {
+            'DBUS_SESSION_BUS_ADDRESS': self.env['DBUS_SESSION_BUS_ADDRESS'],
+            'IBUS_ADDRESS': self.env['IBUS_ADDRESS'],
+            'QT_IM_MODULE': 'ibus',
+            'GTK_IM_MODULE': 'ibus',
+            'XMODIFIERS': '@im=ibus',
+            'IBUS_ENABLE_SYNC_MODE': '1',
+        }
+
+    def stop(self):
+        for p in reversed(self.procs):
+            if p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+        self.procs = []
+        self.log.close()
+
+
+def cells(box, img, predicate=is_text):
+    """The ink of each glyph cell along a horizontal baseline: the number of
+    text pixels in every GLYPH-wide column band from the left of the ink."""
+    left, top, right, bottom, _ = box
+    bands = []
+    x = left
+    while x <= right:
+        bands.append(img.count((x, top, min(x + GLYPH, right + 1), bottom + 1), predicate))
+        x += GLYPH
+    return bands
+
+
+def check_two_glyphs(img, area, when):
+    box = ink(img, area)
+    check(box is not None, f'{when}: no text')
+    left, top, right, bottom, n = box
+    width, height = right - left + 1, bottom - top + 1
+    # Two CJK glyphs at 16 px: about 32 px wide and nearly as high as the
+    # font. "nihao" in Latin letters would be wider and lower; four glyphs
+    # (a commit inserted twice) about 64 px.
+    check(2 * GLYPH - 10 <= width <= 2 * GLYPH + 2, f'{when}: ink {width} px wide, not two glyphs: {box}')
+    check(height >= GLYPH - 5, f'{when}: ink {height} px high, lower than CJK glyphs: {box}')
+    check(height <= GLYPH + 4, f'{when}: ink {height} px high, more than one line: {box}')
+    bands = cells(box, img)
+    check(len(bands) == 2 and min(bands) > 20, f'{when}: ink per glyph cell {bands}, not two glyphs')
+    return box
+
+
+def scenario_input_method(program):
+    with Session(program) as s:
+        ime = InputMethod(s.env, s.tmp)
+        try:
+            s.start(ime.program_env())
+            wid = s.wait_window('Slantpad', timeout=20)
+            img = s.wait_pixels(lambda i: canvas_origin(i) is not None, timeout=20, what='the canvas')
+            cx, cy = canvas_origin(img)
+            # Angle 0, so that the two glyphs lie along a horizontal baseline.
+            open_angle_dialog(s, wid)
+            s.key('Return')
+            wait_for(lambda: not s.windows('请输入角度'), what='the angle dialog to close')
+            focus(s, wid)
+            ax, ay = cx + 300, cy + 300
+            area = (ax - 60, ay - 60, ax + 200, ay + 60)
+            s.click(ax, ay)
+            s.wait_pixels(lambda i: has_frame(i, area), what='the editing frame')
+            s.type('nihao')
+            s.key('space')
+            try:
+                img = s.wait_pixels(lambda i: (lambda b: b and b[2] - b[0] >= 2 * GLYPH - 10)(ink(i, area)),
+                                    timeout=15, what='the committed text')
+            except Timeout:
+                log = open(os.path.join(s.tmp, 'program.log')).read()
+                raise AssertionError(f'nothing was inserted; program output:\n{log}')
+            # Let a late second commit or stray letters show before measuring.
+            time.sleep(0.5)
+            img = s.screenshot()
+            check(has_frame(img, area), 'still editing after the commit')
+            editing = check_two_glyphs(img, area, 'while editing')
+            s.key('Escape')
+            img = s.wait_pixels(lambda i: no_frame(i, area) and ink(i, area) is not None,
+                                what='the text without the frame after Esc')
+            after = check_two_glyphs(img, area, 'after Esc')
+            check(abs(after[0] - editing[0]) <= 1 and abs(after[2] - editing[2]) <= 1,
+                  f'the repaint shows the same text: {editing} then {after}')
+            check(s.proc.poll() is None, 'still running')
+        finally:
+            ime.stop()
+
+
+if __name__ == '__main__':
+    program = os.path.abspath(sys.argv[1])
+    try:
+        scenario_input_method(program)
+    except Unavailable as e:
+        print(f'input_method: skipped: {e}')
+        sys.exit(SKIP)
+    except (AssertionError, Timeout) as e:
+        print(f'input_method: FAILED: {e}')
+        sys.exit(1)
+    print('input_method: passed')

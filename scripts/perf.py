@@ -1,0 +1,320 @@
+#!/usr/bin/env python3
+"""Slantpad against its peers, side by side under one Xvfb.
+
+Each round starts Slantpad, the plain Qt main window and the Qt plain-text
+editor in turn (the order rotates from round to round) and measures:
+  * time to first frame: from just before the process is spawned until the
+    centre of its window shows its painted colour (Slantpad's silver canvas,
+    the peer's silver central widget, the editor's white page), seen from
+    outside by first_frame_probe;
+  * peak resident memory (VmHWM) once start-up has settled, and for the two
+    editors again after typing LINES lines with xdotool;
+  * CPU time (utime + stime) over IDLE seconds of editing with the caret or
+    cursor blinking and no input.
+Then it runs editor_bench's typed-character benchmarks and prints medians,
+ratios and whether each goal is met."""
+import argparse
+import json
+import os
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+SILVER = (192, 192, 192)
+WHITE = (255, 255, 255)
+TICK = os.sysconf('SC_CLK_TCK')
+
+
+def read(path):
+    with open(path) as f:
+        return f.read()
+
+
+def cpu_ticks(pid):
+    # Fields after the command name, which is in parentheses and may hold spaces.
+    fields = read(f'/proc/{pid}/stat').rsplit(')', 1)[1].split()
+    return int(fields[11]) + int(fields[12])  # utime, stime
+
+
+def cpu_ns(pid):
+    """Run time of every thread in nanoseconds, finer than the clock ticks."""
+    total = 0
+    for tid in os.listdir(f'/proc/{pid}/task'):
+        try:
+            total += int(read(f'/proc/{pid}/task/{tid}/schedstat').split()[0])
+        except (OSError, ValueError, IndexError):
+            pass
+    return total
+
+
+def status_kb(pid, key):
+    for line in read(f'/proc/{pid}/status').splitlines():
+        if line.startswith(key + ':'):
+            return int(line.split()[1])
+    raise KeyError(key)
+
+
+class Display:
+    def __init__(self, size=(1280, 1024)):
+        read_fd, write_fd = os.pipe()
+        self.proc = subprocess.Popen(
+            ['Xvfb', '-displayfd', str(write_fd), '-screen', '0', f'{size[0]}x{size[1]}x24', '-nolisten', 'tcp'],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_fd,))
+        os.close(write_fd)
+        with os.fdopen(read_fd) as f:
+            number = f.readline().strip()
+        if not number:
+            raise RuntimeError('Xvfb did not start')
+        self.name = f':{number}'
+        self.tmp = tempfile.mkdtemp(prefix='slantpad-perf-')
+        self.env = dict(os.environ)
+        self.env.pop('WAYLAND_DISPLAY', None)
+        self.env.pop('QT_IM_MODULE', None)
+        self.env.update({
+            'DISPLAY': self.name,
+            'QT_QPA_PLATFORM': 'xcb',
+            'XDG_RUNTIME_DIR': self.tmp,
+            # One font cache for every program, warmed by the first start.
+            'XDG_CACHE_HOME': os.path.join(self.tmp, 'cache'),
+        })
+
+    def xdotool(self, *args):
+        r = subprocess.run(['xdotool', *map(str, args)], env=self.env, capture_output=True, text=True)
+        if r.returncode != 0:
+            raise RuntimeError(f'xdotool {args}: {r.stderr.strip()}')
+        return r.stdout.strip()
+
+    def close(self):
+        self.proc.send_signal(signal.SIGTERM)
+        try:
+            self.proc.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+
+class Program:
+    def __init__(self, name, path, colour, editor):
+        self.name, self.path, self.colour, self.editor = name, path, colour, editor
+
+
+class Run:
+    """One start of one program: first frame, then whatever the round asks."""
+
+    def __init__(self, display, probe, program):
+        self.display = display
+        self.program = program
+        self.home = tempfile.mkdtemp(prefix='home-', dir=display.tmp)
+        env = dict(display.env)
+        env.update({'HOME': self.home, 'XDG_CONFIG_HOME': os.path.join(self.home, 'config')})
+        os.makedirs(env['XDG_CONFIG_HOME'])
+        watcher = subprocess.Popen([probe, *map(str, program.colour)], env=env, stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, text=True)
+        if watcher.stdout.readline().strip() != 'ready':
+            raise RuntimeError('first_frame_probe did not start')
+        self.log = open(os.path.join(self.home, 'program.log'), 'w')
+        start = time.monotonic_ns()
+        self.proc = subprocess.Popen([program.path], env=env, cwd=self.home, stdout=self.log,
+                                     stderr=subprocess.STDOUT)
+        watcher.stdin.write(f'{self.proc.pid}\n')
+        watcher.stdin.flush()
+        seen = watcher.stdout.readline().strip()
+        watcher.wait()
+        if not seen.isdigit():
+            self.close()
+            raise RuntimeError(f'{program.name}: no first frame ({seen})')
+        self.first_frame_ms = (int(seen) - start) / 1e6
+        self.pid = self.proc.pid
+
+    def settle(self, quiet=0.5, timeout=60):
+        """Waits until the program has used less than 2 % of a core for
+        `quiet` seconds: start-up or queued input is done."""
+        deadline = time.monotonic() + timeout
+        window = []
+        while time.monotonic() < deadline:
+            window.append((time.monotonic(), cpu_ns(self.pid)))
+            while window and window[-1][0] - window[0][0] > quiet:
+                window.pop(0)
+            if len(window) > 1 and window[-1][0] - window[0][0] >= quiet * 0.8:
+                used = (window[-1][1] - window[0][1]) / 1e9
+                if used < 0.02 * (window[-1][0] - window[0][0]):
+                    return
+            time.sleep(0.05)
+        raise RuntimeError(f'{self.program.name} did not settle')
+
+    def window(self):
+        wids = self.display.xdotool('search', '--onlyvisible', '--pid', self.pid).split()
+        if not wids:
+            raise RuntimeError(f'{self.program.name}: no visible window')
+        out = self.display.xdotool('getwindowgeometry', '--shell', wids[0])
+        v = dict(line.split('=', 1) for line in out.splitlines() if '=' in line)
+        return wids[0], int(v['X']), int(v['Y']), int(v['WIDTH']), int(v['HEIGHT'])
+
+    def dark_pixels(self, wid):
+        """Pixels clearly darker than the page: the typed text arrived."""
+        data = subprocess.run(['import', '-window', wid, '-depth', '8', 'gray:-'], env=self.display.env,
+                              capture_output=True, check=True).stdout
+        return sum(1 for b in data if b < 100)
+
+    def type_lines(self, lines):
+        wid, x, y, w, h = self.window()
+        before = self.dark_pixels(wid)
+        # Slantpad: the canvas's left half, below the bars; the editor: its page.
+        point = (x + 120, y + h // 3) if self.program.name == 'slantpad' else (x + w // 2, y + h // 2)
+        self.display.xdotool('mousemove', '--sync', *point)
+        self.display.xdotool('click', 1)
+        self.settle()
+        # xdotool types a newline as Linefeed, not Return, and its `type`
+        # takes the rest of the line as text: every key is named instead.
+        names = {' ': 'space'}
+        keys = []
+        for i in range(lines):
+            if i:
+                keys.append('Return')
+            keys += [names.get(c, c) for c in f'line {i:02d}']
+        self.display.xdotool('key', '--delay', 4, *keys)
+        self.settle()
+        return self.dark_pixels(wid) - before
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.log.close()
+
+
+def measure(display, probe, program, lines, idle):
+    run = Run(display, probe, program)
+    try:
+        result = {'first_frame_ms': run.first_frame_ms}
+        run.settle()
+        result['hwm_start_kb'] = status_kb(run.pid, 'VmHWM')
+        if program.editor:
+            ink = run.type_lines(lines)
+            if ink <= 0:
+                raise RuntimeError(f'{program.name}: the typed text did not appear')
+            result['hwm_edited_kb'] = status_kb(run.pid, 'VmHWM')
+            t0, ticks0, ns0 = time.monotonic(), cpu_ticks(run.pid), cpu_ns(run.pid)
+            time.sleep(idle)  # the measured interval itself
+            t1, ticks1, ns1 = time.monotonic(), cpu_ticks(run.pid), cpu_ns(run.pid)
+            result['idle_ticks_ms'] = (ticks1 - ticks0) * 1000 / TICK
+            result['idle_cpu_ms'] = (ns1 - ns0) / 1e6
+            result['idle_percent'] = 100 * (ns1 - ns0) / 1e9 / (t1 - t0)
+        if run.proc.poll() is not None:
+            raise RuntimeError(f'{program.name} ended during the round (exit {run.proc.returncode})')
+        return result
+    finally:
+        run.close()
+
+
+def keystroke_figures(bench, repetitions):
+    out = subprocess.run(
+        [bench, '--benchmark_filter=^BM_(Peer)?TypedCharacter/', '--benchmark_format=json',
+         f'--benchmark_repetitions={repetitions}', '--benchmark_report_aggregates_only=true'],
+        env=dict(os.environ, QT_QPA_PLATFORM='offscreen'), capture_output=True, text=True, check=True).stdout
+    figures = {}
+    for b in json.loads(out)['benchmarks']:
+        # One repetition gives no aggregates: its own figure is the median.
+        if b.get('aggregate_name', 'median') != 'median' or (repetitions > 1 and 'aggregate_name' not in b):
+            continue
+        name, arg = b['run_name'].split('/')[:2]
+        scale = {'ns': 1e-3, 'us': 1.0, 'ms': 1e3}[b['time_unit']]
+        figures[(name, int(arg))] = b['real_time'] * scale
+    return figures
+
+
+def med(results, key):
+    values = [r[key] for r in results if key in r]
+    return statistics.median(values) if values else None
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument('--build', default=os.path.join(here, '..', 'build'))
+    parser.add_argument('--rounds', type=int, default=7)
+    parser.add_argument('--lines', type=int, default=100)
+    parser.add_argument('--idle', type=float, default=10.0)
+    parser.add_argument('--repetitions', type=int, default=5, help='editor_bench repetitions')
+    args = parser.parse_args()
+    build = os.path.abspath(args.build)
+    probe = os.path.join(build, 'bench', 'peers', 'first_frame_probe')
+    bench = os.path.join(build, 'bench', 'editor_bench')
+    programs = [
+        Program('slantpad', os.path.join(build, 'src', 'slantpad'), SILVER, True),
+        Program('peer_mainwindow', os.path.join(build, 'bench', 'peers', 'peer_mainwindow'), SILVER, False),
+        Program('peer_plaintext', os.path.join(build, 'bench', 'peers', 'peer_plaintext'), WHITE, True),
+    ]
+    for path in [probe, bench] + [p.path for p in programs]:
+        if not os.access(path, os.X_OK):
+            sys.exit(f'perf: {path} is missing; build it first')
+
+    display = Display()
+    results = {p.name: [] for p in programs}
+    try:
+        # Font and shader caches are filled once, outside the figures.
+        for p in programs:
+            Run(display, probe, p).close()
+        for n in range(args.rounds):
+            order = programs[n % len(programs):] + programs[:n % len(programs)]
+            for p in order:
+                r = measure(display, probe, p, args.lines, args.idle)
+                results[p.name].append(r)
+                figures = ', '.join(f'{k} {v:.1f}' for k, v in r.items())
+                print(f'round {n + 1}/{args.rounds} {p.name}: {figures}', flush=True)
+    finally:
+        display.close()
+    keys = keystroke_figures(bench, args.repetitions)
+
+    s, w, e = results['slantpad'], results['peer_mainwindow'], results['peer_plaintext']
+    rows = []
+    failed = []
+
+    def row(label, ours, peer_name, peer, goal_ratio=None, extra_ok=True, unit=''):
+        ratio = ours / peer if peer else float('inf')
+        ok = extra_ok and (goal_ratio is None or ratio <= goal_ratio)
+        goal = f'<= {goal_ratio:g} x' if goal_ratio is not None else ''
+        rows.append((label, f'{ours:.2f}{unit}', peer_name, f'{peer:.2f}{unit}', f'{ratio:.2f}', goal,
+                     'ok' if ok else 'MISSED'))
+        if not ok:
+            failed.append(label)
+
+    row('first frame (ms)', med(s, 'first_frame_ms'), 'mainwindow', med(w, 'first_frame_ms'), 1.1)
+    row('first frame (ms), info', med(s, 'first_frame_ms'), 'plaintext', med(e, 'first_frame_ms'))
+    row('VmHWM at start (MiB)', med(s, 'hwm_start_kb') / 1024, 'mainwindow', med(w, 'hwm_start_kb') / 1024, 1.2)
+    row(f'VmHWM after {args.lines} lines (MiB), info', med(s, 'hwm_edited_kb') / 1024, 'mainwindow',
+        med(w, 'hwm_start_kb') / 1024)
+    row(f'VmHWM after {args.lines} lines (MiB), info', med(s, 'hwm_edited_kb') / 1024, 'plaintext',
+        med(e, 'hwm_edited_kb') / 1024)
+    idle_pct = med(s, 'idle_percent')
+    row(f'idle CPU over {args.idle:g} s (ms)', med(s, 'idle_cpu_ms'), 'plaintext', med(e, 'idle_cpu_ms'), 1.0,
+        extra_ok=idle_pct < 0.5)
+    row(f'idle CPU in clock ticks (ms), info', med(s, 'idle_ticks_ms'), 'plaintext', med(e, 'idle_ticks_ms'))
+    row('idle CPU (% of one core), goal < 0.5', idle_pct, 'plaintext', med(e, 'idle_percent'), None,
+        extra_ok=idle_pct < 0.5)
+    for lines in (1, 10, 100, 1000):
+        ours, peer = keys.get(('BM_TypedCharacter', lines)), keys.get(('BM_PeerTypedCharacter', lines))
+        if ours is not None and peer is not None:
+            row(f'keystroke at {lines} lines (us)', ours, 'plaintext', peer, 1.0)
+
+    print()
+    print(f'Medians of {args.rounds} rounds (keystrokes: median of {args.repetitions} repetitions of editor_bench)')
+    header = ('measure', 'slantpad', 'peer', 'peer value', 'ratio', 'goal', '')
+    widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]
+    for r in [header] + rows:
+        print('  '.join(str(c).ljust(widths[i]) for i, c in enumerate(r)).rstrip())
+    print()
+    print('all goals met' if not failed else 'goals missed: ' + '; '.join(failed))
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
