@@ -234,84 +234,78 @@ HFONT CreateFontIndirectW(const LOGFONTW* lf)
 
 // ---- attributes --------------------------------------------------------------------
 
-int SetROP2(HDC hdc, int mode)
+namespace {
+
+// Every attribute setter stores a value in the DC's state and returns the one
+// it replaces, or `fail` for a dead DC or a value the attribute cannot take.
+template <class T>
+T exchangeAttribute(HDC hdc, T GdiDCState::*field, T value, T fail, bool valid = true)
 {
     GdiDC* dc = dcOf(hdc);
-    if (!dc || mode < R2_BLACK || mode > R2_WHITE)
-        return 0;
-    const int prev = dc->state().rop2;
-    dc->state().rop2 = mode;
+    if (!dc || !valid)
+        return fail;
+    const T prev = dc->state().*field;
+    dc->state().*field = value;
     return prev;
+}
+
+template <class T>
+T readAttribute(HDC hdc, T GdiDCState::*field, T fail)
+{
+    const GdiDC* dc = dcOf(hdc);
+    return dc ? dc->state().*field : fail;
+}
+
+} // namespace
+
+int SetROP2(HDC hdc, int mode)
+{
+    return exchangeAttribute(hdc, &GdiDCState::rop2, mode, 0, mode >= R2_BLACK && mode <= R2_WHITE);
 }
 
 int GetROP2(HDC hdc)
 {
-    const GdiDC* dc = dcOf(hdc);
-    return dc ? dc->state().rop2 : 0;
+    return readAttribute(hdc, &GdiDCState::rop2, 0);
 }
 
 int SetBkMode(HDC hdc, int mode)
 {
-    GdiDC* dc = dcOf(hdc);
-    if (!dc || (mode != TRANSPARENT && mode != OPAQUE))
-        return 0;
-    const int prev = dc->state().bkMode;
-    dc->state().bkMode = mode;
-    return prev;
+    return exchangeAttribute(hdc, &GdiDCState::bkMode, mode, 0, mode == TRANSPARENT || mode == OPAQUE);
 }
 
 int GetBkMode(HDC hdc)
 {
-    const GdiDC* dc = dcOf(hdc);
-    return dc ? dc->state().bkMode : 0;
+    return readAttribute(hdc, &GdiDCState::bkMode, 0);
 }
 
 COLORREF SetBkColor(HDC hdc, COLORREF color)
 {
-    GdiDC* dc = dcOf(hdc);
-    if (!dc)
-        return CLR_INVALID;
-    const COLORREF prev = dc->state().bkColor;
-    dc->state().bkColor = color & 0x00FFFFFF;
-    return prev;
+    return exchangeAttribute(hdc, &GdiDCState::bkColor, COLORREF(color & 0x00FFFFFF), CLR_INVALID);
 }
 
 COLORREF GetBkColor(HDC hdc)
 {
-    const GdiDC* dc = dcOf(hdc);
-    return dc ? dc->state().bkColor : CLR_INVALID;
+    return readAttribute(hdc, &GdiDCState::bkColor, CLR_INVALID);
 }
 
 COLORREF SetTextColor(HDC hdc, COLORREF color)
 {
-    GdiDC* dc = dcOf(hdc);
-    if (!dc)
-        return CLR_INVALID;
-    const COLORREF prev = dc->state().textColor;
-    dc->state().textColor = color & 0x00FFFFFF;
-    return prev;
+    return exchangeAttribute(hdc, &GdiDCState::textColor, COLORREF(color & 0x00FFFFFF), CLR_INVALID);
 }
 
 COLORREF GetTextColor(HDC hdc)
 {
-    const GdiDC* dc = dcOf(hdc);
-    return dc ? dc->state().textColor : CLR_INVALID;
+    return readAttribute(hdc, &GdiDCState::textColor, CLR_INVALID);
 }
 
 UINT SetTextAlign(HDC hdc, UINT align)
 {
-    GdiDC* dc = dcOf(hdc);
-    if (!dc)
-        return GDI_ERROR;
-    const UINT prev = dc->state().textAlign;
-    dc->state().textAlign = align;
-    return prev;
+    return exchangeAttribute(hdc, &GdiDCState::textAlign, align, UINT(GDI_ERROR));
 }
 
 UINT GetTextAlign(HDC hdc)
 {
-    const GdiDC* dc = dcOf(hdc);
-    return dc ? dc->state().textAlign : GDI_ERROR;
+    return readAttribute(hdc, &GdiDCState::textAlign, UINT(GDI_ERROR));
 }
 
 // ---- coordinates -------------------------------------------------------------------
