@@ -124,7 +124,7 @@ bool applyClientSize(UserWindow& w)
         QImage image(size, QImage::Format_RGB32);
         image.fill(Qt::white);
         const QImage& before = w.surface->image;
-        if (!before.isNull()) {
+        if (!before.isNull() && !image.isNull()) {
             QPainter p(&image);
             p.drawImage(QPoint(0, 0), before);
         }
