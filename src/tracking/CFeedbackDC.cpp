@@ -1,8 +1,9 @@
 #include "CFeedbackDC.h"
 
 // Constant-initialised: usable before main, and it needs no Qt until its
-// first bitmap is made.
-constinit CBitmap s_bmpFeedback;
+// first bitmap is made. The earliest priority registers its teardown before
+// any other process-wide object's, so it is the last one to go.
+__attribute__((init_priority(101))) constinit CBitmap s_bmpFeedback;
 
 namespace {
 

@@ -1,0 +1,335 @@
+// The canvas view: its paint (silver canvas, black border, white beyond, the
+// text without the editing frame), a click that runs the editor's tracking,
+// the angle command, the initial update and the state before it.
+#include "CRotatedTextTool.h"
+#include "CanvasTestSupport.h"
+#include "RotatedCaretRegistry.h"
+
+#include <QScrollBar>
+
+using namespace canvastest;
+
+namespace {
+
+void PostChars(HWND hwnd, const std::u16string& text)
+{
+    for (char16_t unit : text) {
+        if (unit == u'\n')
+            ASSERT_TRUE(::PostMessageW(hwnd, WM_KEYDOWN, VK_RETURN, 1));
+        else
+            ASSERT_TRUE(::PostMessageW(hwnd, WM_CHAR, unit, 1));
+    }
+}
+
+void PostEscape(HWND hwnd)
+{
+    ASSERT_TRUE(::PostMessageW(hwnd, WM_KEYDOWN, VK_ESCAPE, 1));
+}
+
+std::vector<std::u16string> Lines(const CRotatedTextTool& tool)
+{
+    std::vector<std::u16string> out;
+    for (const CString& line : tool.m_lines)
+        out.emplace_back(line.GetString(), size_t(line.GetLength()));
+    return out;
+}
+
+int DarkPixels(const QImage& image, const CRect& rect)
+{
+    int n = 0;
+    for (int y = std::max(0, int(rect.top)); y < std::min(image.height(), int(rect.bottom)); ++y)
+        for (int x = std::max(0, int(rect.left)); x < std::min(image.width(), int(rect.right)); ++x)
+            n += IsDark(PixelOf(image, x, y));
+    return n;
+}
+
+class SlantpadViewTest : public CanvasFixture {
+protected:
+    void TearDown() override
+    {
+        DestroyAllRotatedCarets();
+        CanvasFixture::TearDown();
+    }
+
+    // A click at a device point of the view, with the keys already queued.
+    void Click(int x, int y)
+    {
+        m_view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(WORD(x), WORD(y)));
+    }
+    // Lets the view repaint what is invalid.
+    void Repaint()
+    {
+        Pump();
+        m_view->UpdateWindow();
+    }
+    bool BarShown() const
+    {
+        QWidget* widget = UserWindowWidget(Hwnd());
+        for (QScrollBar* bar : widget->findChildren<QScrollBar*>())
+            if (bar->isVisibleTo(widget))
+                return true;
+        return false;
+    }
+    bool Invalid() const
+    {
+        RECT r{};
+        return ::GetUpdateRect(Hwnd(), &r, FALSE) && r.right > r.left && r.bottom > r.top;
+    }
+};
+
+struct PixelCase {
+    int x;
+    int y;
+    COLORREF color;
+};
+
+TEST_F(SlantpadViewTest, FirstPaintIsTheSilverCanvasWithABlackBorderAndWhiteBeyond)
+{
+    Make(1200, 1100);
+    CRect client;
+    m_view->GetClientRect(&client);
+    EXPECT_EQ(client, CRect(0, 0, 1200, 1100)); // no scroll bars take room
+    EXPECT_FALSE(BarShown());
+    ASSERT_NE(m_view->m_pTool, nullptr);
+    EXPECT_EQ(m_view->GetTotalSize(), CSize(1000, 1000));
+
+    const QImage shown = Shown();
+    const PixelCase cases[] = {
+        {0, 0, kBlack},      {500, 0, kBlack},     {999, 0, kBlack},     {0, 500, kBlack},
+        {999, 500, kBlack},  {500, 999, kBlack},   {999, 999, kBlack},   {0, 999, kBlack},
+        {1, 1, kSilver},     {500, 500, kSilver},  {998, 998, kSilver},  {998, 1, kSilver},
+        {1000, 0, kWhite},   {1000, 500, kWhite},  {0, 1000, kWhite},    {500, 1000, kWhite},
+        {1000, 1000, kWhite}, {1199, 1099, kWhite},
+    };
+    for (const PixelCase& c : cases)
+        EXPECT_EQ(PixelOf(shown, c.x, c.y), c.color) << c.x << ", " << c.y;
+    // The whole inside is silver: an empty text draws nothing.
+    EXPECT_EQ(DarkPixels(shown, CRect(1, 1, 999, 999)), 0);
+}
+
+TEST_F(SlantpadViewTest, ScrolledViewShowsTheMatchingPartOfTheCanvas)
+{
+    Make(400, 300);
+    EXPECT_TRUE(BarShown());
+    m_view->ScrollToPosition(CPoint(1000, 1000)); // as far as the bars go
+    Repaint();
+    const CPoint pos = m_view->GetScrollPosition();
+    ASSERT_GT(pos.x, 600);
+    ASSERT_GT(pos.y, 700);
+    CRect client;
+    m_view->GetClientRect(&client);
+    EXPECT_EQ(pos.x + client.Width(), 1000);
+    EXPECT_EQ(pos.y + client.Height(), 1000);
+    const QImage shown = Shown();
+    const int right = 999 - pos.x, bottom = 999 - pos.y;
+    EXPECT_EQ(PixelOf(shown, right, 10), kBlack);
+    EXPECT_EQ(PixelOf(shown, right - 1, 10), kSilver);
+    EXPECT_EQ(PixelOf(shown, 10, bottom), kBlack);
+    EXPECT_EQ(PixelOf(shown, 10, bottom - 1), kSilver);
+    EXPECT_EQ(PixelOf(shown, 0, 0), kSilver);
+}
+
+TEST_F(SlantpadViewTest, ClickEditsAtTheLogicalPointOfAScrolledView)
+{
+    Make(400, 300);
+    m_view->ScrollToPosition(CPoint(300, 200));
+    Repaint();
+    ASSERT_EQ(m_view->GetScrollPosition(), CPoint(300, 200));
+    PostChars(Hwnd(), u"ab");
+    PostEscape(Hwnd());
+    Click(10, 20);
+    ASSERT_NE(m_view->m_pTool, nullptr);
+    EXPECT_EQ(m_view->m_pTool->m_ptStart, CPoint(310, 220));
+    EXPECT_EQ(Lines(*m_view->m_pTool), std::vector<std::u16string>{u"ab"});
+}
+
+TEST_F(SlantpadViewTest, AfterEditingTheRepaintShowsTheTextWithoutTheFrame)
+{
+    Make(1200, 1100);
+    PostChars(Hwnd(), u"Hello\nWorld");
+    PostEscape(Hwnd());
+    Click(300, 400);
+    CRotatedTextTool* tool = m_view->m_pTool;
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(Lines(*tool), (std::vector<std::u16string>{u"Hello", u"World"}));
+    EXPECT_EQ(tool->m_ptStart, CPoint(300, 400));
+    EXPECT_EQ(tool->m_nAngle, 45);
+    EXPECT_EQ(::GetFocus(), Hwnd());
+    EXPECT_TRUE(Invalid());
+
+    // Before the repaint the last rendering of the editor is on the screen,
+    // its frame included.
+    const CRect frame = tool->m_rcBackground;
+    ASSERT_FALSE(frame.IsRectEmpty());
+    ASSERT_GT(frame.left, 0);
+    ASSERT_LT(frame.right, 1000);
+    auto edgeSilver = [&](const QImage& image) {
+        int silver = 0, all = 0;
+        for (int x = frame.left + 1; x < frame.right - 1; ++x, ++all)
+            silver += PixelOf(image, x, frame.top) == kSilver;
+        for (int y = frame.top + 1; y < frame.bottom - 1; ++y, ++all)
+            silver += PixelOf(image, frame.left, y) == kSilver;
+        return std::pair(silver, all);
+    };
+    const QImage editing = Shown();
+    const auto [silverBefore, edge] = edgeSilver(editing);
+    ASSERT_GT(edge, 20);
+    EXPECT_EQ(silverBefore, 0);
+
+    Repaint();
+    EXPECT_FALSE(Invalid());
+    const QImage painted = Shown();
+    const auto [silverAfter, edgeAfter] = edgeSilver(painted);
+    EXPECT_EQ(silverAfter, edgeAfter);
+    // The text is there, and nothing of it outside the frame.
+    const int inside = DarkPixels(painted, CRect(frame.left + 1, frame.top + 1, frame.right - 1, frame.bottom - 1));
+    EXPECT_GT(inside, 30);
+    EXPECT_EQ(DarkPixels(painted, CRect(1, 1, 999, 999)), inside);
+    // The text runs up and to the right at 45 degrees from the click point.
+    EXPECT_GT(DarkPixels(painted, CRect(330, 330, 400, 400)), 0);
+    EXPECT_EQ(DarkPixels(painted, CRect(200, 420, 290, 600)), 0);
+    // The caret is gone with the end of editing.
+    const CRotatedCaret* caret = FindRotatedCaret(Hwnd());
+    EXPECT_TRUE(caret == nullptr || caret->m_bHidden);
+}
+
+TEST_F(SlantpadViewTest, CancelledAngleDialogChangesNothingButRepaints)
+{
+    Make(1200, 1100);
+    PostChars(Hwnd(), u"Slant");
+    PostEscape(Hwnd());
+    Click(300, 400);
+    Repaint();
+    const QImage before = Shown();
+    ASSERT_FALSE(Invalid());
+
+    bool opened = false;
+    bool invalidated = false;
+    RunWithModal(
+        [&] {
+            m_view->SendMessage(WM_COMMAND, kSettingsAngle, 0);
+            invalidated = Invalid();
+        },
+        [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            opened = modal != nullptr;
+            SendKey(DialogFocus(m_view->m_dlgAngle), Qt::Key_Escape);
+        });
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(m_view->m_pTool->m_nAngle, 45);
+    EXPECT_EQ(m_view->m_dlgAngle.m_nAngle, 0);
+    EXPECT_TRUE(invalidated);
+    Repaint();
+    EXPECT_EQ(Shown(), before);
+}
+
+TEST_F(SlantpadViewTest, ConfirmedAngleTurnsTheTextAtTheNextPaint)
+{
+    Make(1200, 1100);
+    PostChars(Hwnd(), u"Slantpad");
+    PostEscape(Hwnd());
+    Click(300, 400);
+    Repaint();
+    const QImage at45 = Shown();
+    // At 45 degrees the text climbs to the upper right of the anchor.
+    EXPECT_GT(DarkPixels(at45, CRect(320, 300, 380, 390)), 0);
+
+    bool invalidated = false;
+    RunWithModal(
+        [&] {
+            m_view->SendMessage(WM_COMMAND, kSettingsAngle, 0);
+            invalidated = Invalid();
+        },
+        [&] {
+            TypeInto(AngleEdit(m_view->m_dlgAngle), QStringLiteral("90"));
+            OkButton(m_view->m_dlgAngle)->click();
+        });
+    EXPECT_EQ(m_view->m_dlgAngle.m_nAngle, 90);
+    EXPECT_EQ(m_view->m_pTool->m_nAngle, 90);
+    EXPECT_TRUE(invalidated);
+    Repaint();
+    const QImage at90 = Shown();
+    EXPECT_NE(at90, at45);
+    // At 90 degrees it runs straight up from the anchor: ink just above the
+    // click point, none to its right.
+    EXPECT_GT(DarkPixels(at90, CRect(295, 300, 320, 400)), 0);
+    EXPECT_EQ(DarkPixels(at90, CRect(330, 300, 500, 420)), 0);
+}
+
+TEST_F(SlantpadViewTest, InitialUpdateStartsAnEmptyTextAt45WhileTheDialogKeepsItsAngle)
+{
+    Make(1200, 1100);
+    m_view->m_dlgAngle.m_nAngle = 30;
+    m_view->m_pTool->SetAngle(30);
+    PostChars(Hwnd(), u"abc");
+    PostEscape(Hwnd());
+    Click(300, 400);
+    Repaint();
+    ASSERT_GT(DarkPixels(Shown(), CRect(1, 1, 999, 999)), 0);
+
+    m_view->SendMessage(WM_INITIALUPDATE);
+    Repaint();
+    ASSERT_NE(m_view->m_pTool, nullptr);
+    EXPECT_EQ(Lines(*m_view->m_pTool), std::vector<std::u16string>{u""});
+    EXPECT_EQ(m_view->m_pTool->m_nAngle, 45);
+    EXPECT_EQ(m_view->m_dlgAngle.m_nAngle, 30);
+    EXPECT_EQ(DarkPixels(Shown(), CRect(1, 1, 999, 999)), 0);
+}
+
+TEST_F(SlantpadViewTest, FontCommandDoesNothing)
+{
+    Make(600, 500);
+    CRotatedTextTool* tool = m_view->m_pTool;
+    const QImage before = Shown();
+    m_view->SendMessage(WM_COMMAND, kSettingsFont, 0);
+    EXPECT_EQ(m_view->m_pTool, tool);
+    EXPECT_EQ(tool->m_nAngle, 45);
+    EXPECT_FALSE(Invalid());
+    EXPECT_EQ(Shown(), before);
+}
+
+TEST_F(SlantpadViewTest, ClickAndAngleCommandBeforeTheFirstInitialUpdateDoNothing)
+{
+    Make(600, 500, false);
+    ASSERT_EQ(m_view->m_pTool, nullptr);
+    PostChars(Hwnd(), u"x");
+    PostEscape(Hwnd());
+    Click(100, 100);
+    EXPECT_EQ(m_view->m_pTool, nullptr);
+    EXPECT_EQ(FindRotatedCaret(Hwnd()), nullptr);
+    EXPECT_EQ(::GetCapture(), nullptr);
+
+    bool opened = false;
+    RunWithModal([&] { m_view->SendMessage(WM_COMMAND, kSettingsAngle, 0); },
+                 [&] {
+                     opened = QApplication::activeModalWidget() != nullptr;
+                     if (QWidget* w = QApplication::activeModalWidget())
+                         w->close();
+                 });
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(m_view->m_pTool, nullptr);
+    Pump(); // the queued keys find no tracking loop and go to the view
+}
+
+TEST_F(SlantpadViewTest, PrintingDrawsTheCanvasStraightOntoThePrinterDC)
+{
+    Make(1200, 1100);
+    PostChars(Hwnd(), u"Print");
+    PostEscape(Hwnd());
+    Click(300, 400);
+    Repaint();
+
+    QImage page(1200, 1100, QImage::Format_RGB32);
+    page.fill(QColor(0, 0, 255));
+    CDC printer;
+    ASSERT_TRUE(printer.Attach(GdiCreatePaintDeviceDC(&page)));
+    printer.m_bPrinting = TRUE;
+    m_view->OnDraw(&printer);
+    printer.DeleteDC();
+    EXPECT_EQ(PixelOf(page, 0, 0), kBlack);
+    EXPECT_EQ(PixelOf(page, 500, 500), kSilver);
+    EXPECT_EQ(PixelOf(page, 1100, 500), kWhite);
+    EXPECT_GT(DarkPixels(page, CRect(300, 300, 400, 400)), 0);
+}
+
+} // namespace
