@@ -3,6 +3,7 @@
 #include "AfxIds.h"
 #include "AfxMessageBox.h"
 #include "AfxResource.h"
+#include "AfxWinMain.h"
 #include "CAboutDlg.h"
 #include "CMainFrame.h"
 #include "CSingleDocTemplate.h"
@@ -22,6 +23,7 @@ END_MESSAGE_MAP()
 CSlantpadApp::CSlantpadApp()
 {
     AfxSetResources(SlantpadResources());
+    AfxSetDesktopFileName(u"org.slantpad.Slantpad");
 }
 
 CSlantpadApp::~CSlantpadApp() = default;

@@ -9,12 +9,27 @@
 
 #include <memory>
 
+namespace {
+CString& desktopFileName()
+{
+    static CString name;
+    return name;
+}
+} // namespace
+
+void AfxSetDesktopFileName(LPCTSTR lpszName)
+{
+    desktopFileName() = CString(lpszName);
+}
+
 int AfxWinMain(int argc, char** argv)
 {
     // A QApplication that exists already (a test's) is used as it is.
     std::unique_ptr<QApplication> ownApp;
     if (!QCoreApplication::instance())
         ownApp = std::make_unique<QApplication>(argc, argv);
+    if (!desktopFileName().IsEmpty())
+        QGuiApplication::setDesktopFileName(ToQString(desktopFileName()));
 
     // Qt's own dialogs and buttons speak the program's language.
     QTranslator qtCatalogue;
