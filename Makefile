@@ -7,7 +7,7 @@ ASAN_BUILD := build-asan
 CONFIGURE := cmake -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 BENCHES := $(basename $(notdir $(wildcard bench/*_bench.cpp)))
 
-.PHONY: run test bench clean setup fuzz demo
+.PHONY: run test bench clean setup fuzz demo perf
 
 setup:
 	@scripts/setup
@@ -58,6 +58,11 @@ fuzz:
 	cd $(FUZZ_BUILD) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 tests/fuzz/editor_fuzz \
 	  -max_total_time=$(FUZZ_SECONDS) -jobs=$(FUZZ_JOBS) -workers=$(FUZZ_JOBS) -max_len=4096 -timeout=20 \
 	  -artifact_prefix=artifacts/ $(FUZZ_ARGS) corpus ../tests/fuzz/corpus
+
+# Slantpad against a plain Qt main window and a Qt text editor under one Xvfb:
+# first frame, memory, idle CPU and keystroke cost, as medians and ratios.
+perf:
+	@scripts/perf $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

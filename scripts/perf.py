@@ -122,12 +122,13 @@ class Run:
                                      stderr=subprocess.STDOUT)
         watcher.stdin.write(f'{self.proc.pid}\n')
         watcher.stdin.flush()
-        seen = watcher.stdout.readline().strip()
+        seen = watcher.stdout.readline().split()
         watcher.wait()
-        if not seen.isdigit():
+        if len(seen) != 2 or not all(t.isdigit() for t in seen):
             self.close()
-            raise RuntimeError(f'{program.name}: no first frame ({seen})')
-        self.first_frame_ms = (int(seen) - start) / 1e6
+            raise RuntimeError(f'{program.name}: no first frame ({" ".join(seen)})')
+        self.mapped_ms = (int(seen[0]) - start) / 1e6
+        self.first_frame_ms = (int(seen[1]) - start) / 1e6
         self.pid = self.proc.pid
 
     def settle(self, quiet=0.5, timeout=60):
@@ -194,7 +195,7 @@ class Run:
 def measure(display, probe, program, lines, idle):
     run = Run(display, probe, program)
     try:
-        result = {'first_frame_ms': run.first_frame_ms}
+        result = {'mapped_ms': run.mapped_ms, 'first_frame_ms': run.first_frame_ms}
         run.settle()
         result['hwm_start_kb'] = status_kb(run.pid, 'VmHWM')
         if program.editor:
@@ -279,7 +280,7 @@ def main():
     failed = []
 
     def row(label, ours, peer_name, peer, goal_ratio=None, extra_ok=True, unit=''):
-        ratio = ours / peer if peer else float('inf')
+        ratio = ours / peer if peer else (1.0 if not ours else float('inf'))
         ok = extra_ok and (goal_ratio is None or ratio <= goal_ratio)
         goal = f'<= {goal_ratio:g} x' if goal_ratio is not None else ''
         rows.append((label, f'{ours:.2f}{unit}', peer_name, f'{peer:.2f}{unit}', f'{ratio:.2f}', goal,
@@ -289,6 +290,7 @@ def main():
 
     row('first frame (ms)', med(s, 'first_frame_ms'), 'mainwindow', med(w, 'first_frame_ms'), 1.1)
     row('first frame (ms), info', med(s, 'first_frame_ms'), 'plaintext', med(e, 'first_frame_ms'))
+    row('window mapped (ms), info', med(s, 'mapped_ms'), 'mainwindow', med(w, 'mapped_ms'))
     row('VmHWM at start (MiB)', med(s, 'hwm_start_kb') / 1024, 'mainwindow', med(w, 'hwm_start_kb') / 1024, 1.2)
     row(f'VmHWM after {args.lines} lines (MiB), info', med(s, 'hwm_edited_kb') / 1024, 'mainwindow',
         med(w, 'hwm_start_kb') / 1024)

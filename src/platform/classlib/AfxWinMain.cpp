@@ -7,9 +7,24 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
+bool g_loopRunning = false;
+
+// Qt ends the process with exit() from inside the loop when the display
+// connection breaks. The static application object's destructor would then
+// take windows down on a display that is gone; the process ends at once instead.
+void endWithoutTeardown()
+{
+    if (g_loopRunning) {
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+}
+
 CString& desktopFileName()
 {
     static CString name;
@@ -52,7 +67,10 @@ int AfxWinMain(int argc, char** argv)
         ::PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
         code = app->ExitInstance();
     } else {
+        static const bool registered = std::atexit(endWithoutTeardown) == 0;
+        g_loopRunning = registered;
         code = app->Run();
+        g_loopRunning = false;
     }
     QCoreApplication::removeTranslator(&qtCatalogue);
     return code;

@@ -139,6 +139,12 @@ BOOL CFile::Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError)
             fill(pError, CFileException::notRegularFile, m_strFileName);
             return FALSE;
         }
+        // A file marked read-only stays as it is, even for a user whom the
+        // permission bits do not stop (the file is replaced, not written).
+        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(native.constData(), W_OK) != 0) {
+            fill(pError, CFileException::accessDenied, m_strFileName, EACCES);
+            return FALSE;
+        }
     } else if (errno != ENOENT || !(nOpenFlags & modeCreate)) {
         const int error = errno;
         fill(pError, causeOfErrno(error), m_strFileName, error);

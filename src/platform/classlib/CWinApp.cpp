@@ -380,6 +380,7 @@ void CWinApp::LoadStdProfileSettings(UINT nMaxMRU)
         m_pRecentFileList = new CRecentFileList(ID_FILE_MRU_FIRST, kRecentSection, kRecentEntry, int(nMaxMRU));
         m_pRecentFileList->ReadList();
     }
+    ReportProfileProblem(FALSE);
     m_nNumPreviewPages = GetProfileInt(kSettingsSection, kPreviewEntry, 0);
     if (m_nNumPreviewPages != 0)
         AfxSetPreviewPages(m_nNumPreviewPages);
@@ -391,6 +392,39 @@ void CWinApp::SaveStdProfileSettings()
         m_pRecentFileList->WriteList();
     if (m_nNumPreviewPages != 0)
         WriteProfileInt(kSettingsSection, kPreviewEntry, int(m_nNumPreviewPages));
+    ReportProfileProblem(TRUE);
+}
+
+// A settings file that cannot be read or written costs the recent-file list,
+// not the session: the user is told once which file and what was lost.
+void CWinApp::ReportProfileProblem(BOOL bSaving)
+{
+    if (m_strAppName.IsEmpty())
+        InitApplication();
+    auto settings = openProfile(m_strRegistryKey, m_strAppName);
+    const QString file = settings->fileName();
+    if (bSaving) {
+        if (!m_pRecentFileList || m_bProfileWriteReported)
+            return;
+        settings->sync();
+        if (settings->isWritable() && settings->status() == QSettings::NoError)
+            return;
+        m_bProfileWriteReported = TRUE;
+        const QString text = QStringLiteral("无法保存设置文件：%1\n最近使用的文件列表没有保存。").arg(file);
+        AfxMessageBox(reinterpret_cast<LPCTSTR>(text.utf16()), MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    QString why;
+    settings->allKeys(); // the file is read by the first look
+    if (settings->status() == QSettings::FormatError)
+        why = QStringLiteral("无法读取设置文件：%1\n文件已损坏，最近使用的文件列表从空开始。");
+    else if (settings->status() != QSettings::NoError || (QFileInfo::exists(file) && !QFileInfo(file).isFile()) ||
+             (QFileInfo::exists(file) && !QFileInfo(file).isReadable()))
+        why = QStringLiteral("无法读取设置文件：%1\n最近使用的文件列表从空开始。");
+    if (why.isEmpty())
+        return;
+    const QString text = why.arg(file);
+    AfxMessageBox(reinterpret_cast<LPCTSTR>(text.utf16()), MB_OK | MB_ICONEXCLAMATION);
 }
 
 // ---- commands ----

@@ -63,6 +63,10 @@ public:
     void SetRegistryKey(LPCTSTR lpszRegistryKey);
     void LoadStdProfileSettings(UINT nMaxMRU = 4);
     void SaveStdProfileSettings();
+    // Tells the user when the settings file cannot be read (bSaving false)
+    // or written (true); a failed write is told once.
+    void ReportProfileProblem(BOOL bSaving);
+    BOOL m_bProfileWriteReported = FALSE;
     UINT GetProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nDefault);
     BOOL WriteProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nValue);
     CString GetProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszDefault = nullptr);

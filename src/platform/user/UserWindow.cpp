@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QVariant>
 
+#include <algorithm>
+#include <cstring>
 #include <deque>
 #include <unordered_map>
 
@@ -121,10 +123,25 @@ bool applyClientSize(UserWindow& w)
     const QSize old = w.clientSize;
     w.clientSize = size;
     if (w.surface && w.surface->image.size() != size) {
+        // Layout resizes a window several times before it is first shown:
+        // each pixel of the new image is written once, the kept part copied
+        // row by row and only the rest made white.
         QImage image(size, QImage::Format_RGB32);
-        image.fill(Qt::white);
         const QImage& before = w.surface->image;
-        if (!before.isNull() && !image.isNull()) {
+        const bool keep = !before.isNull() && before.format() == QImage::Format_RGB32;
+        const int keptWidth = keep ? std::min(before.width(), size.width()) : 0;
+        const int keptHeight = keep ? std::min(before.height(), size.height()) : 0;
+        const QRgb white = qRgb(255, 255, 255);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+            int x = 0;
+            if (y < keptHeight) {
+                std::memcpy(row, before.constScanLine(y), size_t(keptWidth) * sizeof(QRgb));
+                x = keptWidth;
+            }
+            std::fill(row + x, row + image.width(), white);
+        }
+        if (!keep && !before.isNull() && !image.isNull()) {
             QPainter p(&image);
             p.drawImage(QPoint(0, 0), before);
         }

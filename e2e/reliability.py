@@ -1,0 +1,395 @@
+"""Bad files, bad settings and a vanishing display, with the real program
+under Xvfb. Run one with `python3 e2e/reliability.py PROGRAM NAME`."""
+import os
+import signal
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import Session, Timeout, wait_for  # noqa: E402
+from scenarios import Scenario, check, focus, canvas_origin, ink, type_text  # noqa: E402
+
+TITLE_NEW = 'Untitled - Slantpad'
+SETTINGS_DIR = '应用程序向导生成的本地应用程序'
+
+
+def others(s, wid):
+    return [w for w in s.windows('.') if w != wid and s.window_name(w) != '']
+
+
+def boxes(s, wid):
+    return [w for w in s.windows('Slantpad') if w != wid]
+
+
+def main_window(s):
+    """The main window, once it shows its canvas; dialogs have no canvas."""
+    def probe():
+        for w in s.windows('Slantpad'):
+            if s.window_name(w).endswith(' - Slantpad'):
+                return w
+        return None
+    return wait_for(probe, timeout=20, what='the main window')
+
+
+def answer_box(s, wid, what):
+    """Waits for exactly one message box, closes it with Enter and checks
+    that no second one follows."""
+    box = wait_for(lambda: boxes(s, wid), timeout=15, what=what)
+    check(len(box) == 1, f'one message for {what}, not {len(box)}')
+    s.x('windowfocus', '--sync', box[0], check=False)
+    s.key('Return')
+    wait_for(lambda: not boxes(s, wid), timeout=10, what=f'the message for {what} to close')
+    time.sleep(0.3)
+    check(not boxes(s, wid), f'only one message for {what}')
+
+
+def still_works(s, wid):
+    """The program goes on: it edits, and File > New answers."""
+    check(s.proc.poll() is None, 'the program is still running')
+    focus(s, wid)
+    img = s.wait_pixels(lambda i: canvas_origin(i) is not None, timeout=15, what='the canvas')
+    cx, cy = canvas_origin(img)
+    type_text(s, cx, cy, (200, 300), ['ok'])
+    s.key('Escape')
+    area = (cx + 100, cy + 150, cx + 400, cy + 400)
+    s.wait_pixels(lambda i: ink(i, area) is not None, what='typed text')
+    check(s.proc.poll() is None, 'still running after editing')
+
+
+def message_before_main_window(s, what):
+    """A message that comes while the program starts, before its main window
+    shows: exactly one, closed with Enter; then the main window."""
+    box = wait_for(lambda: [w for w in s.windows('.') if 'Slantpad' in s.window_name(w)
+                            and not s.window_name(w).endswith(' - Slantpad')], timeout=20, what=what)
+    check(len(box) == 1, f'one message for {what}')
+    s.x('windowfocus', '--sync', box[0], check=False)
+    s.key('Return')
+    return main_window(s)
+
+
+def open_fails(sc, path, what):
+    """File > Open of a bad path in a running program: one message, the
+    document keeps its title and path, and the program goes on."""
+    with sc.session() as s:
+        keep = os.path.join(s.tmp, 'kept.txt')
+        with open(keep, 'wb'):
+            pass
+        s.args = [keep]
+        s.start()
+        wid = main_window(s)
+        title = s.window_name(wid)
+        focus(s, wid)
+        s.key('ctrl+o')
+        wait_for(lambda: others(s, wid), timeout=15, what='the file dialog')
+        time.sleep(0.5)
+        s.type(path)
+        s.key('Return')
+        answer_box(s, wid, what)
+        check(s.window_name(wid) == title, f'{what}: the title stays {title!r}, not {s.window_name(wid)!r}')
+        still_works(s, wid)
+        # The path stays: Save writes the old file without asking.
+        focus(s, wid)
+        s.key('ctrl+s')
+        time.sleep(1.0)
+        check(not boxes(s, wid) and os.path.getsize(keep) == 0, f'{what}: Save still goes to the old path')
+
+
+def start_fails(sc, path, what):
+    """`slantpad PATH` with a bad path: one message, then the program ends
+    by itself, without a hang or a crash (a failed start-up open ends the
+    program, as in the class library)."""
+    with sc.session(args=[path]) as s:
+        s.start()
+        box = wait_for(lambda: [w for w in s.windows('Slantpad')], timeout=20, what=what)
+        check(len(box) == 1, f'one message for {what}')
+        check(not s.window_name(box[0]).endswith(' - Slantpad'), 'no main window behind the message')
+        s.x('windowfocus', '--sync', box[0], check=False)
+        s.key('Return')
+        code = s.exit_code(timeout=15)
+        check(code > 0, f'{what}: the program ends with a failure code, not {code}')
+
+
+def scenario_open_directory(sc):
+    with sc.session() as s:
+        folder = os.path.join(s.tmp, 'a folder')
+        os.makedirs(folder)
+        start_fails(sc, folder, 'opening a folder')
+
+
+def scenario_open_pipe(sc):
+    with sc.session() as s:
+        pipe = os.path.join(s.tmp, 'fifo')
+        os.mkfifo(pipe)
+        start_fails(sc, pipe, 'opening a named pipe at start')
+        open_fails(sc, pipe, 'opening a named pipe')
+
+
+def scenario_open_device(sc):
+    open_fails(sc, '/dev/zero', 'opening /dev/zero')
+
+
+def scenario_open_unreadable(sc):
+    if os.geteuid() == 0:
+        print('open_unreadable: skipped: permission bits do not stop root from reading')
+        return
+    with sc.session() as s:
+        path = os.path.join(s.tmp, 'secret.txt')
+        with open(path, 'wb') as f:
+            f.write(b'x')
+        os.chmod(path, 0)
+        open_fails(sc, path, 'opening an unreadable file')
+
+
+def scenario_open_huge_sparse(sc):
+    with sc.session() as s:
+        path = os.path.join(s.tmp, 'huge.bin')
+        with open(path, 'wb') as f:
+            f.truncate(64 * 1024 ** 3)
+        s.args = [path]
+        start = time.monotonic()
+        s.start()
+        wid = main_window(s)
+        wait_for(lambda: s.window_name(wid) == 'huge.bin - Slantpad', timeout=10, what='the title of the huge file')
+        check(time.monotonic() - start < 15, 'a huge sparse file opens at once')
+        check(not boxes(s, wid), 'no message for a huge file')
+        check(os.path.getsize(path) == 64 * 1024 ** 3, 'the huge file is untouched')
+        still_works(s, wid)
+
+
+def scenario_open_non_utf8_path(sc):
+    # File names travel as UTF-16 text; bytes that are not UTF-8 do not
+    # survive that, so the file is not found. What matters: one clear
+    # message, nothing created or changed on disk, and the program goes on.
+    with sc.session() as s:
+        folder = os.fsencode(s.tmp)
+        path = os.path.join(folder, b'caf\xe9 \xff.txt')
+        with open(path, 'wb') as f:
+            f.write(b'bytes')
+        before = sorted(os.listdir(folder))
+        start_fails(sc, path, 'opening a path that is not UTF-8')
+        check(sorted(os.listdir(folder)) == before, f'no file appeared: {sorted(os.listdir(folder))}')
+        check(open(path, 'rb').read() == b'bytes', 'the file keeps its bytes')
+
+
+def save_as(s, wid, target):
+    focus(s, wid)
+    s.key('alt+f')
+    s.key('a')
+    wait_for(lambda: [w for w in s.windows('.') if w != wid and 'Slantpad' not in s.window_name(w)
+                      and s.window_name(w) != ''], timeout=15, what='the file dialog')
+    time.sleep(0.5)
+    s.type(target)
+    s.key('Return')
+
+
+def save_fails(sc, target, what, existing=None, via_dialog=True):
+    with sc.session() as s:
+        keep = os.path.join(s.tmp, 'kept.txt')
+        with open(keep, 'wb'):
+            pass
+        s.args = [existing or keep]
+        if callable(target):
+            target = target(s)
+        s.start()
+        wid = main_window(s)
+        title = s.window_name(wid)
+        before = open(existing, 'rb').read() if existing else None
+        if via_dialog:
+            save_as(s, wid, target)
+            if os.path.exists(target):
+                # The file dialog asks before replacing what exists: yes.
+                deadline = time.monotonic() + 10
+                while not boxes(s, wid) and time.monotonic() < deadline:
+                    if others(s, wid):
+                        s.key('alt+y')
+                    time.sleep(0.5)
+        else:
+            focus(s, wid)
+            s.key('ctrl+s')
+        answer_box(s, wid, what)
+        check(s.window_name(wid) == title, f'{what}: the title stays {title!r}, not {s.window_name(wid)!r}')
+        if existing:
+            check(open(existing, 'rb').read() == before, f'{what}: the file keeps its bytes')
+        # The path stays too: Save goes where it went before.
+        focus(s, wid)
+        s.key('ctrl+s')
+        time.sleep(1.0)
+        if existing is None:
+            check(not boxes(s, wid), 'Save afterwards still writes the old path')
+        else:
+            for _ in range(2):
+                if boxes(s, wid):
+                    s.x('windowfocus', '--sync', boxes(s, wid)[0], check=False)
+                    s.key('Escape')
+                    time.sleep(0.5)
+            check(open(existing, 'rb').read() == before, f'{what}: the file still keeps its bytes')
+        check(s.window_name(wid) == title, f'{what}: the title is still {title!r}')
+        still_works(s, wid)
+
+
+def scenario_save_read_only_folder(sc):
+    # /proc takes no new files, whoever asks. It is reached through a link, so
+    # that the file dialog's completion never lists the thousands of entries
+    # of /proc itself while the path is typed.
+    def through_link(s):
+        link = os.path.join(s.tmp, 'ro')
+        os.symlink('/proc/self', link)
+        return os.path.join(link, 'slantpad-new.txt')
+    save_fails(sc, through_link, 'saving into a read-only folder')
+
+
+def scenario_save_full_disk(sc):
+    save_fails(sc, '/dev/full', 'saving to a full disk')
+
+
+def scenario_save_over_read_only_file(sc):
+    with sc.session() as s:
+        path = os.path.join(s.tmp, 'locked.txt')
+        with open(path, 'wb'):
+            pass
+        os.chmod(path, 0o444)
+        # Made empty so that no question comes before the save itself.
+        save_fails(sc, path, 'saving over a read-only file', existing=path, via_dialog=False)
+
+
+def settings_file(s):
+    folder = os.path.join(s.config, SETTINGS_DIR)
+    os.makedirs(folder, exist_ok=True)
+    return os.path.join(folder, 'Slantpad.conf')
+
+
+def start_with_settings_message(s, what):
+    s.start()
+    wid = message_before_main_window(s, what)
+    time.sleep(0.3)
+    check(not boxes(s, wid), f'only one message for {what}')
+    check(s.window_name(wid) == TITLE_NEW, f'{what}: title {s.window_name(wid)!r}')
+    still_works(s, wid)
+    return wid
+
+
+def scenario_settings_corrupt(sc):
+    with sc.session() as s:
+        path = settings_file(s)
+        with open(path, 'wb') as f:
+            f.write(b'\x00\xff[Recent File List\nFile1=\x80\x81"unterminated\n\x00\x00=\n[[[\n' * 50)
+        start_with_settings_message(s, 'a corrupt settings file')
+
+
+def scenario_settings_unreadable(sc):
+    with sc.session() as s:
+        path = settings_file(s)
+        if os.geteuid() == 0:
+            # Permission bits do not stop root: a folder in the file's place
+            # cannot be read by anyone.
+            os.makedirs(path)
+        else:
+            with open(path, 'w') as f:
+                f.write('[Recent%20File%20List]\nFile1=/tmp/x\n')
+            os.chmod(path, 0)
+        start_with_settings_message(s, 'an unreadable settings file')
+
+
+def scenario_settings_read_only(sc):
+    with sc.session() as s:
+        path = settings_file(s)
+        real = os.path.join(s.tmp, 'real.txt')
+        with open(real, 'wb'):
+            pass
+        with open(path, 'w') as f:
+            f.write('[Recent%20File%20List]\nFile1=' + real + '\n')
+        folder = os.path.dirname(path)
+        if os.geteuid() == 0:
+            # Root writes through permission bits; a read-only mount does not let it.
+            r = subprocess.run(['mount', '--bind', '-o', 'ro', folder, folder], capture_output=True)
+            if r.returncode != 0:
+                print('settings_read_only: skipped: cannot make a read-only mount here')
+                return
+        else:
+            os.chmod(path, 0o444)
+            os.chmod(folder, 0o555)
+        try:
+            s.args = [real]
+            s.start()
+            wid = main_window(s)
+            check(s.window_name(wid) == 'real.txt - Slantpad', f'title {s.window_name(wid)!r}')
+            still_works(s, wid)
+            # The list cannot be written: said when it is tried, at the latest on exit.
+            focus(s, wid)
+            s.key('alt+f')
+            s.key('x')
+            answer_box(s, wid, 'a read-only settings file')
+            code = s.exit_code(timeout=15)
+            check(code == 0, f'exit code {code}')
+        finally:
+            if os.geteuid() == 0:
+                subprocess.run(['umount', folder], capture_output=True)
+
+
+def scenario_recent_files_gone(sc):
+    with sc.session() as s:
+        path = settings_file(s)
+        gone = os.path.join(s.tmp, 'gone.txt')
+        with open(path, 'w') as f:
+            f.write('[Recent%20File%20List]\nFile1=' + gone + '\nFile2=/nonexistent/folder/b.txt\n')
+        s.start()
+        wid = main_window(s)
+        check(not boxes(s, wid), 'missing recent files are no reason for a message at start')
+        # Choosing the first entry says the file is gone and drops it.
+        focus(s, wid)
+        s.key('alt+f')
+        s.key('1')
+        answer_box(s, wid, 'a recent file that is gone')
+        check(s.window_name(wid) == TITLE_NEW, f'title {s.window_name(wid)!r}')
+        still_works(s, wid)
+        focus(s, wid)
+        s.key('alt+f')
+        s.key('x')
+        s.exit_code(timeout=15)
+        text = open(path, encoding='utf-8', errors='replace').read()
+        check(gone not in text, f'the entry that is gone was dropped: {text!r}')
+
+
+def scenario_display_gone(sc):
+    with sc.session() as s:
+        wid, (cx, cy) = sc.start(s)
+        type_text(s, cx, cy, (200, 300), ['Hello'])
+        time.sleep(0.3)
+        s.xvfb.send_signal(signal.SIGKILL)
+        s.xvfb.wait(timeout=5)
+        start = time.monotonic()
+        try:
+            s.proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            raise AssertionError('the program hangs after the display went away')
+        check(time.monotonic() - start < 10, 'the program ended within a few seconds')
+        check(s.proc.returncode != -signal.SIGSEGV and s.proc.returncode != -signal.SIGABRT,
+              f'no crash: {s.proc.returncode}')
+
+
+SCENARIOS = {
+    'open_directory': scenario_open_directory,
+    'open_pipe': scenario_open_pipe,
+    'open_device': scenario_open_device,
+    'open_unreadable': scenario_open_unreadable,
+    'open_huge_sparse': scenario_open_huge_sparse,
+    'open_non_utf8_path': scenario_open_non_utf8_path,
+    'save_read_only_folder': scenario_save_read_only_folder,
+    'save_full_disk': scenario_save_full_disk,
+    'save_over_read_only_file': scenario_save_over_read_only_file,
+    'settings_corrupt': scenario_settings_corrupt,
+    'settings_unreadable': scenario_settings_unreadable,
+    'settings_read_only': scenario_settings_read_only,
+    'recent_files_gone': scenario_recent_files_gone,
+    'display_gone': scenario_display_gone,
+}
+
+if __name__ == '__main__':
+    program, name = os.path.abspath(sys.argv[1]), sys.argv[2]
+    try:
+        SCENARIOS[name](Scenario(program))
+    except (AssertionError, Timeout) as e:
+        print(f'{name}: FAILED: {e}')
+        sys.exit(1)
+    print(f'{name}: passed')

@@ -1,0 +1,292 @@
+// Large input through the real tracking loop: a 1 MB input-method result, and
+// a text of 100,000 lines. Neither may crash, make the next keystroke pause,
+// or take memory out of proportion to the text.
+#include "CRotatedTextTool.h"
+#include "RotatedCaretRegistry.h"
+#include "UserBridge.h"
+
+#include <QCoreApplication>
+#include <QInputMethodEvent>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr WCHAR kClassName[] = u"SlantpadReliabilityTest";
+std::function<void(HWND)> g_next;
+
+// WM_USER continues a test's script. It is posted again behind the
+// characters that the default handling of a composition posts, so the
+// script goes on once they have passed.
+LRESULT ProcOfTestWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_IME_COMPOSITION) {
+        const LRESULT r = DefWindowProcW(hwnd, message, wParam, lParam);
+        PostMessageW(hwnd, WM_USER, 0, 0);
+        return r;
+    }
+    if (message == WM_USER) {
+        if (g_next) {
+            auto next = std::move(g_next);
+            g_next = nullptr;
+            next(hwnd);
+        }
+        return 0;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+using Clock = std::chrono::steady_clock;
+
+double MillisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Resident memory in KiB, from the kernel's account of this process.
+long ResidentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            long kib = 0;
+            status >> kib;
+            return kib;
+        }
+        std::string rest;
+        std::getline(status, rest);
+    }
+    return -1;
+}
+
+class LargeInputTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static bool registered = false;
+        if (!registered) {
+            WNDCLASSW wc{};
+            wc.lpfnWndProc = ProcOfTestWindow;
+            wc.lpszClassName = kClassName;
+            ASSERT_NE(RegisterClassW(&wc), 0);
+            registered = true;
+        }
+        m_hwnd = CreateWindowExW(0, kClassName, u"", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 1000, nullptr, nullptr,
+                                 nullptr, nullptr);
+        ASSERT_NE(m_hwnd, nullptr);
+        m_view.Attach(m_hwnd);
+        m_dc = std::make_unique<CClientDC>(&m_view);
+        m_dc->FillSolidRect(0, 0, 1000, 1000, RGB(192, 192, 192));
+    }
+
+    void TearDown() override
+    {
+        g_next = nullptr;
+        m_dc.reset();
+        DestroyAllRotatedCarets();
+        m_view.Detach();
+        KillTimer(m_hwnd, ROTATED_CARET_TIMER_ID);
+        DestroyWindow(m_hwnd);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+    }
+
+    int Track(CRotatedTextTool& tool, int x, int y)
+    {
+        return tool.Track(m_dc.get(), MK_LBUTTON, x, y, false);
+    }
+
+    void Commit(const std::u16string& text)
+    {
+        QWidget* widget = UserWindowWidget(m_hwnd);
+        ASSERT_NE(widget, nullptr);
+        QInputMethodEvent event;
+        event.setCommitString(QString::fromUtf16(text.data(), qsizetype(text.size())));
+        QCoreApplication::sendEvent(widget, &event);
+    }
+
+    // The time the loop takes for one key (its key-down, its character and
+    // the rendering), from posting it to the marker queued behind it.
+    // `then` runs after the key's marker.
+    void TimeKey(UINT vk, double* ms, std::function<void(HWND)> then)
+    {
+        const Clock::time_point start = Clock::now();
+        PostMessageW(m_hwnd, WM_KEYDOWN, vk, 1);
+        PostMessageW(m_hwnd, WM_USER, 0, 0);
+        g_next = [=](HWND hwnd) {
+            *ms = MillisecondsSince(start);
+            then(hwnd);
+        };
+    }
+
+    // The fastest of several keys of the same kind, which is what the key
+    // costs when nothing else on the machine gets in the way.
+    void TimeKeys(UINT vk, int count, double* best, std::function<void(HWND)> then)
+    {
+        auto timing = std::make_shared<double>(0);
+        auto step = std::make_shared<std::function<void(HWND)>>();
+        auto left = std::make_shared<int>(count);
+        *best = 1e9;
+        *step = [=, this](HWND hwnd) {
+            *best = std::min(*best, *timing);
+            if (--*left == 0) {
+                then(hwnd);
+                return;
+            }
+            TimeKey(vk, timing.get(), *step);
+        };
+        TimeKey(vk, timing.get(), *step);
+    }
+
+    HWND m_hwnd = nullptr;
+    CWnd m_view;
+    std::unique_ptr<CClientDC> m_dc;
+};
+
+std::u16string Megabyte()
+{
+    // 2^19 UTF-16 units: a mebibyte of Chinese text, with spaces so that the
+    // line holds words, and a surrogate pair now and then.
+    std::u16string text;
+    text.reserve(1u << 19);
+    for (size_t i = 0; text.size() < (1u << 19); ++i) {
+        if (i % 97 == 96 && text.size() + 2 <= (1u << 19))
+            text += u"\U0001F600";
+        else if (i % 11 == 10)
+            text.push_back(u' ');
+        else
+            text.push_back(char16_t(0x4E00 + i % 0x5000));
+    }
+    return text;
+}
+
+// Disabled until long texts render at the cost of their visible part: today
+// every keystroke measures the whole edited line and visits every line, so a
+// megabyte line or 100,000 lines take minutes. These are the acceptance tests
+// of that work; run them with --gtest_also_run_disabled_tests.
+TEST_F(LargeInputTest, DISABLED_MegabyteInputMethodResultIsInsertedAndTheNextKeyIsQuick)
+{
+    CRotatedTextTool tool(&m_view);
+    const std::u16string big = Megabyte();
+    tool.InsertText(CString(u"<"));
+    double commitMs = 0;
+    double keyMs = 0;
+    bool reached = false;
+    const Clock::time_point start = Clock::now();
+    Commit(big);
+    g_next = [&](HWND) {
+        commitMs = MillisecondsSince(start);
+        // The key-down clears the result flag, so its character is typed.
+        TimeKeys('X', 5, &keyMs, [&](HWND hwnd) {
+            reached = true;
+            PostMessageW(hwnd, WM_KEYDOWN, VK_ESCAPE, 1);
+        });
+    };
+    EXPECT_EQ(Track(tool, 100, 600), -1);
+    ASSERT_TRUE(reached);
+    ASSERT_EQ(tool.m_lines.size(), 1u);
+    const CString& line = tool.m_lines[0];
+    ASSERT_EQ(size_t(line.GetLength()), big.size() + 1 + 5);
+    EXPECT_EQ(std::u16string(line.GetString() + 1, big.size()), big);
+    EXPECT_EQ(std::u16string(line.GetString() + 1 + big.size(), 5), u"xxxxx");
+    EXPECT_EQ(tool.m_nCaretColumn, line.GetLength());
+    // Rendered: the frame runs from the anchor up to the right, past the window.
+    EXPECT_TRUE(tool.m_rcBackground.PtInRect(CPoint(105, 595)));
+    EXPECT_GE(tool.m_rcBackground.right, 1000);
+    EXPECT_LE(tool.m_rcBackground.top, 0);
+    std::printf("1 MB result: inserted and rendered in %.0f ms; next key %.2f ms\n", commitMs, keyMs);
+    // A pause a user would notice at the next keystroke is well above this.
+    EXPECT_LT(keyMs, 50.0);
+}
+
+// Lines made with Enter through the loop, `count` of them with a short text
+// each; then the cost of one more character at the end.
+struct LinesResult {
+    double keyMs = 0;
+    long residentGrowthKiB = 0;
+    size_t textUnits = 0;
+};
+
+TEST_F(LargeInputTest, DISABLED_HundredThousandLinesCostMemoryInProportionAndKeysAtTheVisibleText)
+{
+    auto build = [&](CRotatedTextTool& tool, int count, LinesResult& out) {
+        const long before = ResidentKiB();
+        int made = 0;
+        bool done = false;
+        // Each round posts a batch of lines and continues behind it.
+        std::function<void(HWND)> round = [&](HWND hwnd) {
+            if (made >= count) {
+                out.residentGrowthKiB = ResidentKiB() - before;
+                TimeKeys('Q', 5, &out.keyMs, [&](HWND h) {
+                    done = true;
+                    PostMessageW(h, WM_KEYDOWN, VK_ESCAPE, 1);
+                });
+                return;
+            }
+            for (int i = 0; i < 1000 && made < count; ++i, ++made) {
+                PostMessageW(hwnd, WM_KEYDOWN, VK_RETURN, 1);
+                PostMessageW(hwnd, WM_CHAR, 'a' + made % 26, 1);
+                PostMessageW(hwnd, WM_CHAR, '0' + made % 10, 1);
+            }
+            PostMessageW(hwnd, WM_USER, 0, 0);
+            g_next = round;
+        };
+        PostMessageW(m_hwnd, WM_USER, 0, 0);
+        g_next = round;
+        EXPECT_EQ(Track(tool, 100, 100), -1);
+        EXPECT_TRUE(done);
+        for (const CString& l : tool.m_lines)
+            out.textUnits += size_t(l.GetLength());
+    };
+
+    LinesResult small;
+    {
+        CRotatedTextTool tool(&m_view);
+        build(tool, 100, small);
+        EXPECT_EQ(tool.m_lines.size(), 101u);
+    }
+    m_dc->FillSolidRect(0, 0, 1000, 1000, RGB(192, 192, 192));
+    LinesResult large;
+    {
+        CRotatedTextTool tool(&m_view);
+        build(tool, 100000, large);
+        ASSERT_EQ(tool.m_lines.size(), 100001u);
+        EXPECT_EQ(std::u16string(tool.m_lines[100000].GetString(), 2),
+                  (std::u16string{char16_t(u'a' + 99999 % 26), char16_t(u'0' + 99999 % 10)}));
+        EXPECT_EQ(tool.m_nCaretLine, 100000);
+        EXPECT_EQ(tool.m_nCaretColumn, 7);
+    }
+    std::printf("keystroke at 100 lines %.3f ms, at 100000 lines %.3f ms; resident growth %ld KiB for %zu units\n",
+                small.keyMs, large.keyMs, large.residentGrowthKiB, large.textUnits);
+    // Two units a line: a few hundred bytes of bookkeeping per line at most.
+    // The address sanitizer holds freed memory back, so there resident
+    // memory says nothing about the program's.
+    if (!kAddressSanitizer)
+        EXPECT_LT(large.residentGrowthKiB * 1024L, 100000L * 512L);
+    // The text on screen is the same, so the keystroke may cost only a little
+    // more: the lines off screen are not measured or drawn again.
+    EXPECT_LT(large.keyMs, 10 * small.keyMs + 5.0);
+}
+
+} // namespace
