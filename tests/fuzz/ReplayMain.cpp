@@ -3,6 +3,8 @@
 // or a broken invariant fails the run.
 #include "EditorFuzzTarget.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -39,5 +41,8 @@ int main(int argc, char** argv)
         LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }
     std::printf("replayed %zu inputs without a fault\n", inputs.size());
+    // The fuzzer keeps its application for the whole process; the replay ends
+    // it, so that the leak checker sees only what the program itself keeps.
+    delete QCoreApplication::instance();
     return 0;
 }
