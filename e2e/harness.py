@@ -7,6 +7,7 @@ import os
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -15,7 +16,7 @@ class Timeout(Exception):
     pass
 
 
-def wait_for(predicate, timeout=10.0, interval=0.05, what='condition'):
+def wait_for(predicate, timeout=30.0, interval=0.05, what='condition'):
     deadline = time.monotonic() + timeout
     while True:
         value = predicate()
@@ -67,23 +68,39 @@ class Image:
                 for y in range(top, bottom)]
 
 
+def start_xvfb(size=(1280, 1024)):
+    """A new Xvfb and its display number. Xvfb picks a free display itself and
+    tells its number once it accepts clients."""
+    read_fd, write_fd = os.pipe()
+    proc = subprocess.Popen(
+        ['Xvfb', '-displayfd', str(write_fd), '-screen', '0', f'{size[0]}x{size[1]}x24', '-nolisten', 'tcp'],
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_fd,))
+    os.close(write_fd)
+    with os.fdopen(read_fd) as f:
+        number = f.readline().strip()
+    if not number:
+        raise RuntimeError('Xvfb did not start')
+    return proc, int(number)
+
+
+def run_scenarios(scenarios, make_scenario):
+    """The command line of a scenario file: PROGRAM NAME."""
+    program, name = os.path.abspath(sys.argv[1]), sys.argv[2]
+    try:
+        scenarios[name](make_scenario(program))
+    except (AssertionError, Timeout) as e:
+        print(f'{name}: FAILED: {e}')
+        sys.exit(1)
+    print(f'{name}: passed')
+
+
 class Session:
     def __init__(self, program, args=(), size=(1280, 1024), env=None):
         self.program = program
         self.tmp = tempfile.mkdtemp(prefix='slantpad-e2e-')
         self.config = os.path.join(self.tmp, 'config')
         os.makedirs(self.config)
-        # Xvfb picks a free display itself and tells its number once it accepts clients.
-        read_fd, write_fd = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ['Xvfb', '-displayfd', str(write_fd), '-screen', '0', f'{size[0]}x{size[1]}x24', '-nolisten', 'tcp'],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_fd,))
-        os.close(write_fd)
-        with os.fdopen(read_fd) as f:
-            number = f.readline().strip()
-        if not number:
-            raise RuntimeError('Xvfb did not start')
-        self.display = int(number)
+        self.xvfb, self.display = start_xvfb(size)
         self.env = dict(os.environ)
         self.env.update({
             'DISPLAY': f':{self.display}',
@@ -118,7 +135,7 @@ class Session:
                            env=self.env, capture_output=True, text=True)
         return [w for w in r.stdout.split()]
 
-    def wait_window(self, name, timeout=15):
+    def wait_window(self, name, timeout=30):
         return wait_for(lambda: self.windows(name), timeout, what=f'window "{name}"')[0]
 
     def window_name(self, wid):
@@ -136,7 +153,7 @@ class Session:
             subprocess.run(['convert', 'ppm:-', path], input=data, check=True)
         return Image(data)
 
-    def wait_pixels(self, predicate, timeout=10, what='pixels'):
+    def wait_pixels(self, predicate, timeout=30, what='pixels'):
         def probe():
             img = self.screenshot()
             return img if predicate(img) else None

@@ -7,7 +7,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Session, Timeout, wait_for  # noqa: E402
+from harness import Session, Timeout, run_scenarios, wait_for  # noqa: E402
 from scenarios import Scenario, check, focus, canvas_origin, ink, type_text  # noqa: E402
 
 TITLE_NEW = 'Untitled - Slantpad'
@@ -386,10 +386,4 @@ SCENARIOS = {
 }
 
 if __name__ == '__main__':
-    program, name = os.path.abspath(sys.argv[1]), sys.argv[2]
-    try:
-        SCENARIOS[name](Scenario(program))
-    except (AssertionError, Timeout) as e:
-        print(f'{name}: FAILED: {e}')
-        sys.exit(1)
-    print(f'{name}: passed')
+    run_scenarios(SCENARIOS, Scenario)

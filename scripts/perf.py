@@ -24,6 +24,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, 'e2e'))
+from harness import start_xvfb  # noqa: E402
+
 SILVER = (192, 192, 192)
 WHITE = (255, 255, 255)
 TICK = os.sysconf('SC_CLK_TCK')
@@ -60,15 +63,7 @@ def status_kb(pid, key):
 
 class Display:
     def __init__(self, size=(1280, 1024)):
-        read_fd, write_fd = os.pipe()
-        self.proc = subprocess.Popen(
-            ['Xvfb', '-displayfd', str(write_fd), '-screen', '0', f'{size[0]}x{size[1]}x24', '-nolisten', 'tcp'],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_fd,))
-        os.close(write_fd)
-        with os.fdopen(read_fd) as f:
-            number = f.readline().strip()
-        if not number:
-            raise RuntimeError('Xvfb did not start')
+        self.proc, number = start_xvfb(size)
         self.name = f':{number}'
         self.tmp = tempfile.mkdtemp(prefix='slantpad-perf-')
         self.env = dict(os.environ)
