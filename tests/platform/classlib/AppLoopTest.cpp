@@ -274,9 +274,9 @@ BoxAnswer answer(std::function<int()> show, std::function<void(QMessageBox*)> pr
         seen.text = box->text();
         seen.caption = box->windowTitle();
         for (QAbstractButton* b : box->buttons())
-            seen.buttons << box->buttonText(box->standardButton(b));
+            seen.buttons << b->text();
         if (box->defaultButton())
-            seen.defaultButton = box->buttonText(box->standardButton(box->defaultButton()));
+            seen.defaultButton = box->defaultButton()->text();
         press(box);
     });
     seen.result = show();

@@ -64,8 +64,9 @@ TEST_F(ResourceTablesTest, StringTableFeedsLoadString)
     for (const Case& c : cases) {
         CString s(u"old");
         EXPECT_EQ(s.LoadString(c.id), c.found) << c.id;
-        if (c.found)
+        if (c.found) {
             EXPECT_EQ(s.str(), std::u16string(c.text)) << c.id;
+        }
     }
     AfxClearResources();
     CString s;
