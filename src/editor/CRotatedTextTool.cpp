@@ -127,6 +127,7 @@ void CRotatedTextTool::InsertText(CString text)
 {
     CString& line = m_lines[size_t(m_nCaretLine)];
     line.Insert(m_nCaretColumn, text);
+    LineChanged(size_t(m_nCaretLine));
     m_nCaretColumn += text.GetLength();
     PlaceCaret();
 }
@@ -177,6 +178,7 @@ void CRotatedTextTool::DeleteChar(BOOL backspace)
         if (m_nCaretColumn > 0) {
             --m_nCaretColumn;
             m_lines[line].Delete(m_nCaretColumn, 1);
+            LineChanged(line);
             PlaceCaret();
             return;
         }
@@ -186,6 +188,10 @@ void CRotatedTextTool::DeleteChar(BOOL backspace)
         m_nCaretColumn = above.GetLength();
         above.Append(m_lines[line]);
         m_lines.erase(m_lines.begin() + std::ptrdiff_t(line));
+        LineChanged(line - 1);
+        if (line < m_lineBounds.size())
+            m_lineBounds.erase(m_lineBounds.begin() + std::ptrdiff_t(line));
+        LinesMovedFrom(line);
         m_nCaretLine = int(line) - 1;
         PlaceCaret();
         return;
@@ -198,9 +204,13 @@ void CRotatedTextTool::DeleteChar(BOOL backspace)
             return;
         current.Append(m_lines[line + 1]);
         m_lines.erase(m_lines.begin() + std::ptrdiff_t(line + 1));
+        if (line + 1 < m_lineBounds.size())
+            m_lineBounds.erase(m_lineBounds.begin() + std::ptrdiff_t(line + 1));
+        LinesMovedFrom(line + 1);
     } else {
         current.Delete(m_nCaretColumn, 1);
     }
+    LineChanged(line);
     PlaceCaret();
 }
 
@@ -212,9 +222,13 @@ void CRotatedTextTool::NewLine()
         const int rest = current.GetLength() - m_nCaretColumn;
         tail = current.Right(rest);
         current.Delete(m_nCaretColumn, rest);
+        LineChanged(size_t(m_nCaretLine));
     }
     ++m_nCaretLine;
     m_lines.insert(m_lines.begin() + m_nCaretLine, tail);
+    if (size_t(m_nCaretLine) <= m_lineBounds.size())
+        m_lineBounds.insert(m_lineBounds.begin() + m_nCaretLine, LineBounds{});
+    LinesMovedFrom(size_t(m_nCaretLine));
     m_nCaretColumn = 0;
     PlaceCaret();
 }
@@ -547,6 +561,8 @@ const CRotatedTextTool::LineBounds& CRotatedTextTool::BoundsOfLine(CDC* dc, size
     const CString& text = m_lines[i];
     if (Matches(b, text, origin, angle, key))
         return b;
+    if (Matches(b, text, b.origin, angle, key) && ShiftTo(b, origin))
+        return b;
 
     b.valid = false;
     b.text = text;
@@ -582,6 +598,33 @@ const CRotatedTextTool::LineBounds& CRotatedTextTool::BoundsOfLine(CDC* dc, size
     return b;
 }
 
+bool CRotatedTextTool::ShiftTo(LineBounds& b, POINT origin)
+{
+    // Without points the origin plays no part.
+    if (!b.hasPoints) {
+        b.origin = origin;
+        return true;
+    }
+    // Moving a line by whole units moves its rounded points by as much while
+    // no point crosses zero, where rounding half away from zero turns round;
+    // only the plain 1:1 mapping keeps whole logical units whole in device units.
+    if (b.key.mapMode != MM_TEXT)
+        return false;
+    const int64_t dx = int64_t(origin.x) - b.origin.x;
+    const int64_t dy = int64_t(origin.y) - b.origin.y;
+    const int64_t minX = b.minX + dx, minY = b.minY + dy, maxX = b.maxX + dx, maxY = b.maxY + dy;
+    constexpr int64_t kLimit = int64_t(1) << 30;
+    if (b.minX < 1 || b.minY < 1 || minX < 1 || minY < 1 || maxX > kLimit || maxY > kLimit || b.maxX > kLimit ||
+        b.maxY > kLimit)
+        return false;
+    b.minX = LONG(minX);
+    b.minY = LONG(minY);
+    b.maxX = LONG(maxX);
+    b.maxY = LONG(maxY);
+    b.origin = origin;
+    return true;
+}
+
 bool CRotatedTextTool::MayShow(size_t i, POINT origin, int angle, const DcKey& key, const CRect& clip) const
 {
     const CString& text = m_lines[i];
@@ -613,16 +656,13 @@ void CRotatedTextTool::RenderText()
     const int angle = ReducedAngle(m_nAngle);
     SelectedEditorFont font(dc, angle);
     const CSize advance = GetLineAdvance(dc);
-    const size_t n = m_lines.size();
     const DcKey key = KeyOf(dc);
-    if (m_lineBounds.size() != n)
-        m_lineBounds.resize(n);
+    SyncBounds(dc, angle, key, advance);
 
-    // The bounds of the whole block's outline, gathered line by line.
+    // The bounds of the whole block's outline, gathered run by run.
     LONG minX = kNoMinimum, minY = kNoMinimum, maxX = 0, maxY = 0;
     bool anyPoint = false;
-    for (size_t i = 0; i < n; ++i) {
-        const LineBounds& b = BoundsOfLine(dc, i, LineOrigin(m_ptStart, advance, i), angle, key);
+    for (const BlockBounds& b : m_blocks) {
         if (!b.hasPoints)
             continue;
         anyPoint = true;
@@ -662,12 +702,7 @@ void CRotatedTextTool::RenderText()
     // Every entry was brought up to date for this DC above.
     CRect clip;
     dc->GetClipBox(&clip);
-    for (size_t i = 0; i < n; ++i) {
-        if (!InkMayMeet(m_lineBounds[i], clip))
-            continue;
-        const POINT origin = LineOrigin(m_ptStart, advance, i);
-        dc->TextOut(origin.x, origin.y, m_lines[i].GetString(), m_lines[i].GetLength());
-    }
+    DrawSyncedLines(dc, advance, clip);
     m_rcBackground = frame;
 }
 
@@ -681,9 +716,131 @@ void CRotatedTextTool::Draw(CDC* dc)
     const DcKey key = KeyOf(dc);
     CRect clip;
     dc->GetClipBox(&clip);
+    const LayoutKey now{true, angle, key, m_ptStart, advance};
+    if (SameLayout(m_layout, now) && m_lineBounds.size() == m_lines.size() && m_checkFrom >= m_lines.size() &&
+        m_changedLines.empty()) {
+        DrawSyncedLines(dc, advance, clip);
+        return;
+    }
     for (size_t i = 0; i < m_lines.size(); ++i) {
         const POINT origin = LineOrigin(m_ptStart, advance, i);
         if (MayShow(i, origin, angle, key, clip))
             dc->TextOut(origin.x, origin.y, m_lines[i].GetString(), m_lines[i].GetLength());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Bounds kept across keystrokes
+
+bool CRotatedTextTool::SameLayout(const LayoutKey& a, const LayoutKey& b)
+{
+    const DcKey& x = a.key;
+    const DcKey& y = b.key;
+    return a.valid && b.valid && a.angle == b.angle && a.start.x == b.start.x && a.start.y == b.start.y &&
+           a.advance.cx == b.advance.cx && a.advance.cy == b.advance.cy && x.mapMode == y.mapMode &&
+           x.windowOrg.x == y.windowOrg.x && x.windowOrg.y == y.windowOrg.y && x.viewportOrg.x == y.viewportOrg.x &&
+           x.viewportOrg.y == y.viewportOrg.y && x.windowExt.cx == y.windowExt.cx &&
+           x.windowExt.cy == y.windowExt.cy && x.viewportExt.cx == y.viewportExt.cx &&
+           x.viewportExt.cy == y.viewportExt.cy && x.dpiX == y.dpiX && x.dpiY == y.dpiY &&
+           x.textAlign == y.textAlign;
+}
+
+void CRotatedTextTool::LineChanged(size_t i)
+{
+    if (i < m_checkFrom)
+        m_changedLines.push_back(i);
+}
+
+void CRotatedTextTool::LinesMovedFrom(size_t i)
+{
+    m_checkFrom = std::min(m_checkFrom, i);
+}
+
+void CRotatedTextTool::SyncBounds(CDC* dc, int angle, const DcKey& key, CSize advance)
+{
+    const size_t n = m_lines.size();
+    const LayoutKey now{true, angle, key, m_ptStart, advance};
+    if (!SameLayout(m_layout, now) || m_lineBounds.size() != n) {
+        // Entries that no longer line up are measured again where their
+        // text or origin differs; nothing is trusted without that check.
+        m_lineBounds.resize(n);
+        m_checkFrom = 0;
+        m_changedLines.clear();
+        m_layout = now;
+    }
+    const size_t blocks = (n + kBlockLines - 1) / kBlockLines;
+    m_blocks.resize(blocks);
+    for (size_t b = m_checkFrom / kBlockLines; b < blocks; ++b)
+        m_blocks[b].dirty = true;
+    for (size_t i : m_changedLines) {
+        if (i >= m_checkFrom || i >= n)
+            continue;
+        BoundsOfLine(dc, i, LineOrigin(m_ptStart, advance, i), angle, key);
+        m_blocks[i / kBlockLines].dirty = true;
+    }
+    for (size_t i = m_checkFrom; i < n; ++i)
+        BoundsOfLine(dc, i, LineOrigin(m_ptStart, advance, i), angle, key);
+    m_checkFrom = n;
+    m_changedLines.clear();
+    for (size_t b = 0; b < blocks; ++b) {
+        if (m_blocks[b].dirty)
+            RebuildBlock(b);
+    }
+}
+
+void CRotatedTextTool::RebuildBlock(size_t block)
+{
+    BlockBounds agg;
+    agg.dirty = false;
+    const size_t end = std::min(m_lineBounds.size(), (block + 1) * kBlockLines);
+    for (size_t i = block * kBlockLines; i < end; ++i) {
+        const LineBounds& b = m_lineBounds[i];
+        if (b.text.IsEmpty())
+            continue;
+        if (!b.hasPoints) {
+            agg.unknownInk = true;
+            continue;
+        }
+        if (!agg.hasPoints) {
+            agg.hasPoints = true;
+            agg.minX = b.minX;
+            agg.minY = b.minY;
+            agg.maxX = b.maxX;
+            agg.maxY = b.maxY;
+            continue;
+        }
+        agg.minX = std::min(agg.minX, b.minX);
+        agg.minY = std::min(agg.minY, b.minY);
+        agg.maxX = std::max(agg.maxX, b.maxX);
+        agg.maxY = std::max(agg.maxY, b.maxY);
+    }
+    m_blocks[block] = agg;
+}
+
+void CRotatedTextTool::DrawSyncedLines(CDC* dc, CSize advance, const CRect& clip)
+{
+    // A run whose joint box misses the clip holds no line whose own box meets it.
+    for (size_t block = 0; block < m_blocks.size(); ++block) {
+        const BlockBounds& agg = m_blocks[block];
+        if (!agg.unknownInk) {
+            if (!agg.hasPoints)
+                continue;
+            LineBounds joint;
+            joint.text = CString(u"x");
+            joint.hasPoints = true;
+            joint.minX = agg.minX;
+            joint.minY = agg.minY;
+            joint.maxX = agg.maxX;
+            joint.maxY = agg.maxY;
+            if (!InkMayMeet(joint, clip))
+                continue;
+        }
+        const size_t end = std::min(m_lineBounds.size(), (block + 1) * kBlockLines);
+        for (size_t i = block * kBlockLines; i < end; ++i) {
+            if (!InkMayMeet(m_lineBounds[i], clip))
+                continue;
+            const POINT origin = LineOrigin(m_ptStart, advance, i);
+            dc->TextOut(origin.x, origin.y, m_lines[i].GetString(), m_lines[i].GetLength());
+        }
     }
 }

@@ -101,13 +101,47 @@ private:
     static bool Matches(const LineBounds& b, const CString& text, POINT origin, int angle, const DcKey& key);
     // Bounds of line i at `origin`, from the cache or measured (and cached) now.
     const LineBounds& BoundsOfLine(CDC* dc, size_t i, POINT origin, int angle, const DcKey& key);
+    // Moves a line's cached bounds with its origin where that is exact.
+    static bool ShiftTo(LineBounds& b, POINT origin);
     static POINT LineOrigin(POINT start, CSize advance, size_t i);
     // Whether line i may put ink inside `clip` (true when nothing is known).
     bool MayShow(size_t i, POINT origin, int angle, const DcKey& key, const CRect& clip) const;
     static bool InkMayMeet(const LineBounds& b, const CRect& clip);
     void TellInputMethod(POINT caretPoint);
 
+    // Aggregate bounds of a run of consecutive lines, so that a keystroke
+    // neither gathers nor tests every line of a long text.
+    struct BlockBounds {
+        bool dirty = true;
+        bool hasPoints = false;
+        bool unknownInk = false; // a line with text but no outline points
+        LONG minX = 0, minY = 0, maxX = 0, maxY = 0;
+    };
+    static constexpr size_t kBlockLines = 256;
+    // Everything the cached origins of all lines depend on.
+    struct LayoutKey {
+        bool valid = false;
+        int angle = 0;
+        DcKey key;
+        POINT start{0, 0};
+        CSize advance;
+    };
+    static bool SameLayout(const LayoutKey& a, const LayoutKey& b);
+    // Lines whose text changed, and the first line whose position may have
+    // changed (every line from there on is checked again).
+    void LineChanged(size_t i);
+    void LinesMovedFrom(size_t i);
+    // Brings every entry of m_lineBounds and m_blocks up to date for the DC.
+    void SyncBounds(CDC* dc, int angle, const DcKey& key, CSize advance);
+    void RebuildBlock(size_t block);
+    // Draws every line whose ink may meet `clip`, from the synced entries.
+    void DrawSyncedLines(CDC* dc, CSize advance, const CRect& clip);
+
     std::vector<LineBounds> m_lineBounds;
+    std::vector<BlockBounds> m_blocks;
+    std::vector<size_t> m_changedLines;
+    size_t m_checkFrom = 0;
+    LayoutKey m_layout;
     std::vector<POINT> m_pathPoints;
     std::vector<BYTE> m_pathTypes;
 };

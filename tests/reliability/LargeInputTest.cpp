@@ -282,8 +282,9 @@ TEST_F(LargeInputTest, DISABLED_HundredThousandLinesCostMemoryInProportionAndKey
     // Two units a line: a few hundred bytes of bookkeeping per line at most.
     // The address sanitizer holds freed memory back, so there resident
     // memory says nothing about the program's.
-    if (!kAddressSanitizer)
+    if (!kAddressSanitizer) {
         EXPECT_LT(large.residentGrowthKiB * 1024L, 100000L * 512L);
+    }
     // The text on screen is the same, so the keystroke may cost only a little
     // more: the lines off screen are not measured or drawn again.
     EXPECT_LT(large.keyMs, 10 * small.keyMs + 5.0);

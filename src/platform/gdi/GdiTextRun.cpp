@@ -20,8 +20,19 @@ struct RunKeyHash {
     size_t operator()(const RunKey& k) const { return size_t(qHash(k.text)) ^ (size_t(k.face) * 0x9E3779B97F4A7C15ull); }
 };
 
-// Bounded: a full cache is simply emptied.
+// Bounded by count and by the memory the runs hold, since one run of a long
+// line may hold millions of outline points: a full cache is simply emptied.
 constexpr size_t kMaxRuns = 2048;
+constexpr size_t kMaxBytes = size_t(64) << 20;
+size_t g_bytes = 0;
+
+size_t glyphBytes(const GdiTextRun& run)
+{
+    size_t n = 0;
+    for (const QGlyphRun& g : run.glyphs)
+        n += sizeof(QGlyphRun) + size_t(g.glyphIndexes().size()) * (sizeof(quint32) + sizeof(QPointF));
+    return n;
+}
 
 std::unordered_map<RunKey, std::unique_ptr<GdiTextRun>, RunKeyHash>& runs()
 {
@@ -88,6 +99,7 @@ const GdiTextRun::Outline& GdiTextRun::outline() const
                 appendFigures(raw.pathForGlyph(indexes[i]), positions[i], m_outline);
         }
         m_outlineReady = true;
+        g_bytes += m_outline.points.capacity() * sizeof(QPointF) + m_outline.types.capacity();
     }
     return m_outline;
 }
@@ -99,8 +111,10 @@ const GdiTextRun& GdiTextRun::get(const GdiFontFace& face, const QString& text)
     auto it = cache.find(key);
     if (it != cache.end())
         return *it->second;
-    if (cache.size() >= kMaxRuns)
+    if (cache.size() >= kMaxRuns || g_bytes >= kMaxBytes) {
         cache.clear();
+        g_bytes = 0;
+    }
 
     auto run = std::make_unique<GdiTextRun>();
     QTextLayout layout(text, face.font);
@@ -130,7 +144,18 @@ const GdiTextRun& GdiTextRun::get(const GdiFontFace& face, const QString& text)
             run->glyphs.push_back(g);
         }
     }
+    g_bytes += glyphBytes(*run) + size_t(text.size()) * sizeof(QChar) + sizeof(GdiTextRun);
     const GdiTextRun& ref = *run;
     cache.emplace(std::move(key), std::move(run));
     return ref;
+}
+
+size_t GdiTextRun::cachedBytes()
+{
+    return g_bytes;
+}
+
+size_t GdiTextRun::cacheLimitBytes()
+{
+    return kMaxBytes;
 }

@@ -29,6 +29,10 @@ public:
 
     // Cached by face and text; the reference is valid until the next call.
     static const GdiTextRun& get(const GdiFontFace& face, const QString& text);
+    // What the cached runs hold, roughly in bytes, and the figure at which
+    // the cache is emptied before the next run is added.
+    static size_t cachedBytes();
+    static size_t cacheLimitBytes();
 
 private:
     mutable Outline m_outline;
