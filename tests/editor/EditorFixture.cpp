@@ -114,6 +114,21 @@ QImage EditorTest::Snapshot() const
     return GdiDCImage(m_dc->m_hDC).copy();
 }
 
+QImage EditorTest::EveryLine(CRotatedTextTool& tool, POINT start)
+{
+    FillCanvas();
+    const LOGFONTW lf = CRotatedTextTool::EditorFont(tool.m_nAngle);
+    CFont font;
+    font.CreateFontIndirect(&lf);
+    CFont* old = m_dc->SelectObject(&font);
+    m_dc->SetBkMode(TRANSPARENT);
+    const CSize advance = tool.GetLineAdvance(m_dc.get());
+    for (size_t i = 0; i < tool.m_lines.size(); ++i)
+        m_dc->TextOut(start.x + int(i) * advance.cx, start.y + int(i) * advance.cy, tool.m_lines[i]);
+    m_dc->SelectObject(old);
+    return Snapshot();
+}
+
 POINT EditorTest::CaretPos() const
 {
     const CRotatedCaret* caret = FindRotatedCaret(m_hwnd);

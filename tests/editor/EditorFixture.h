@@ -37,6 +37,9 @@ protected:
     // Starts "tracking" without the loop: remembers the DC and starts the caret.
     void BeginAt(CRotatedTextTool& tool, int x, int y);
     QImage Snapshot() const;
+    // The reference picture: the canvas with every line of the tool drawn by
+    // the test itself from `start`, without the tool's own drawing code.
+    QImage EveryLine(CRotatedTextTool& tool, POINT start);
     POINT CaretPos() const;
     // Types a text as the key hooks would, one unit at a time.
     static void Type(CRotatedTextTool& tool, const std::u16string& text);

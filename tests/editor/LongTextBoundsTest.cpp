@@ -39,21 +39,7 @@ struct Edit {
 
 class LongTextBoundsTest : public EditorTest {
 protected:
-    QImage EveryLine(CRotatedTextTool& tool)
-    {
-        FillCanvas();
-        const LOGFONTW lf = CRotatedTextTool::EditorFont(tool.m_nAngle);
-        CFont font;
-        font.CreateFontIndirect(&lf);
-        CFont* old = m_dc->SelectObject(&font);
-        m_dc->SetBkMode(TRANSPARENT);
-        const CSize advance = tool.GetLineAdvance(m_dc.get());
-        for (size_t i = 0; i < tool.m_lines.size(); ++i)
-            m_dc->TextOut(tool.m_ptStart.x + int(i) * advance.cx, tool.m_ptStart.y + int(i) * advance.cy,
-                          tool.m_lines[i]);
-        m_dc->SelectObject(old);
-        return Snapshot();
-    }
+    QImage EveryLine(CRotatedTextTool& tool) { return EditorTest::EveryLine(tool, tool.m_ptStart); }
 
     static void Apply(CRotatedTextTool& tool, const Edit& e)
     {

@@ -238,18 +238,7 @@ TEST_F(EditorTest, DrawSkipsOnlyInvisibleLines)
         tool.Draw(m_dc.get());
         const QImage drawn = Snapshot();
 
-        FillCanvas();
-        const LOGFONTW lf = CRotatedTextTool::EditorFont(tool.m_nAngle);
-        CFont font;
-        font.CreateFontIndirect(&lf);
-        CFont* old = m_dc->SelectObject(&font);
-        m_dc->SetBkMode(TRANSPARENT);
-        const CSize advance = tool.GetLineAdvance(m_dc.get());
-        for (size_t i = 0; i < tool.m_lines.size(); ++i)
-            m_dc->TextOut(layout.start.x + int(i) * advance.cx, layout.start.y + int(i) * advance.cy,
-                          tool.m_lines[i]);
-        m_dc->SelectObject(old);
-        const QImage everyLine = Snapshot();
+        const QImage everyLine = EveryLine(tool, layout.start);
         EXPECT_EQ(Differences(drawn, everyLine), 0) << layout.angle;
         EXPECT_EQ(Differences(rendered, everyLine, [&](int x, int y) { return OnOutline(frame, x, y); }), 0)
             << layout.angle;
