@@ -570,29 +570,16 @@ const CRotatedTextTool::LineBounds& CRotatedTextTool::BoundsOfLine(CDC* dc, size
     b.angle = angle;
     b.key = key;
     b.hasPoints = false;
-    if (!text.IsEmpty()) {
-        dc->BeginPath();
-        dc->TextOut(origin.x, origin.y, text.GetString(), text.GetLength());
-        dc->EndPath();
-        const int count = dc->GetPath(nullptr, nullptr, 0);
-        if (count > 0) {
-            m_pathPoints.resize(size_t(count));
-            m_pathTypes.resize(size_t(count));
-            const int got = dc->GetPath(m_pathPoints.data(), m_pathTypes.data(), count);
-            for (int k = 0; k < got && k < count; ++k) {
-                const POINT& p = m_pathPoints[size_t(k)];
-                if (!b.hasPoints) {
-                    b.minX = b.maxX = p.x;
-                    b.minY = b.maxY = p.y;
-                    b.hasPoints = true;
-                    continue;
-                }
-                b.minX = std::min(b.minX, p.x);
-                b.maxX = std::max(b.maxX, p.x);
-                b.minY = std::min(b.minY, p.y);
-                b.maxY = std::max(b.maxY, p.y);
-            }
-        }
+    // The extremes of the line's path, without making the path: a long
+    // line's outline holds millions of points.
+    POINT least{}, greatest{};
+    if (!text.IsEmpty() &&
+        ::GetTextPathBounds(dc->m_hDC, origin.x, origin.y, text.GetString(), text.GetLength(), &least, &greatest)) {
+        b.minX = least.x;
+        b.minY = least.y;
+        b.maxX = greatest.x;
+        b.maxY = greatest.y;
+        b.hasPoints = true;
     }
     b.valid = true;
     return b;

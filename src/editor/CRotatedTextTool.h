@@ -142,6 +142,4 @@ private:
     std::vector<size_t> m_changedLines;
     size_t m_checkFrom = 0;
     LayoutKey m_layout;
-    std::vector<POINT> m_pathPoints;
-    std::vector<BYTE> m_pathTypes;
 };

@@ -773,6 +773,30 @@ bool GdiDC::bitBlt(int x, int y, int w, int h, GdiDC* src, int xs, int ys, DWORD
     return true;
 }
 
+QTransform GdiDC::textPlacement(const GdiFontFace& face, const GdiTextRun& run, POINT ref, double* oyOut) const
+{
+    const double angle = m_state.font->escapement() / 10.0;
+    const UINT align = m_state.textAlign;
+    double ox = 0;
+    if ((align & TA_CENTER) == TA_CENTER)
+        ox = -run.advance / 2;
+    else if (align & TA_RIGHT)
+        ox = -run.advance;
+    double oy = face.ascent;
+    if ((align & TA_BASELINE) == TA_BASELINE)
+        oy = 0;
+    else if (align & TA_BOTTOM)
+        oy = -face.descent;
+    const QPointF origin = toDeviceF(QPointF(ref.x, ref.y));
+    QTransform t;
+    t.translate(origin.x(), origin.y());
+    t.rotate(-angle);
+    t.translate(ox, oy);
+    if (oyOut)
+        *oyOut = oy;
+    return t;
+}
+
 bool GdiDC::textOut(int x, int y, UINT options, const RECT* rect, const WCHAR* text, int count)
 {
     if (count < 0 || (count > 0 && !text))
@@ -790,27 +814,13 @@ bool GdiDC::textOut(int x, int y, UINT options, const RECT* rect, const WCHAR* t
         return false;
     const GdiFontFace& face = font->face(fontDeviceHeight(font->logFont.lfHeight));
     const GdiTextRun& run = GdiTextRun::get(face, QString::fromUtf16(text, count));
-    const double angle = font->escapement() / 10.0;
 
     const UINT align = m_state.textAlign;
     POINT ref{x, y};
     if (align & TA_UPDATECP)
         ref = m_state.position;
-    double ox = 0;
-    if ((align & TA_CENTER) == TA_CENTER)
-        ox = -run.advance / 2;
-    else if (align & TA_RIGHT)
-        ox = -run.advance;
-    double oy = face.ascent;
-    if ((align & TA_BASELINE) == TA_BASELINE)
-        oy = 0;
-    else if (align & TA_BOTTOM)
-        oy = -face.descent;
-    const QPointF origin = toDeviceF(QPointF(ref.x, ref.y));
-    QTransform t;
-    t.translate(origin.x(), origin.y());
-    t.rotate(-angle);
-    t.translate(ox, oy);
+    double oy = 0;
+    const QTransform t = textPlacement(face, run, ref, &oy);
     if (align & TA_UPDATECP) {
         // The current position moves along the (turned) baseline.
         const QPointF next = toLogicalF(t.map(QPointF(run.advance, -oy)));
@@ -836,6 +846,8 @@ bool GdiDC::textOut(int x, int y, UINT options, const RECT* rect, const WCHAR* t
 
     QPainter* p = nullptr;
     QPainter local;
+    // Pieces of a long line wholly outside what may be painted are skipped.
+    QRectF visible;
     if (m_kind == Kind::Device) {
         p = painter();
         if (p)
@@ -848,6 +860,10 @@ bool GdiDC::textOut(int x, int y, UINT options, const RECT* rect, const WCHAR* t
         }
         if (local.begin(img)) {
             p = &local;
+            QRect bound;
+            for (const QRect& c : m_clipScratch)
+                bound |= c;
+            visible = QRectF(bound);
             if (m_clipScratch.size() > 1 || m_clipScratch.front() != img->rect()) {
                 QRegion region;
                 region.setRects(m_clipScratch.data(), int(m_clipScratch.size()));
@@ -856,14 +872,23 @@ bool GdiDC::textOut(int x, int y, UINT options, const RECT* rect, const WCHAR* t
         }
     }
     if (p) {
-        if ((options & ETO_CLIPPED) && rect)
-            p->setClipRect(deviceRectOf(rect->left, rect->top, rect->right, rect->bottom), p->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+        if ((options & ETO_CLIPPED) && rect) {
+            const QRect r = deviceRectOf(rect->left, rect->top, rect->right, rect->bottom);
+            p->setClipRect(r, p->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+            if (!visible.isNull())
+                visible &= QRectF(r);
+        }
         p->setRenderHint(QPainter::TextAntialiasing, face.antialiased);
         p->setRenderHint(QPainter::Antialiasing, face.antialiased);
         p->setPen(qcolor(m_state.textColor));
         p->setTransform(t);
-        for (const QGlyphRun& g : run.glyphs)
-            p->drawGlyphRun(QPointF(0, 0), g);
+        const bool cull = !run.pieces.empty() && !visible.isNull();
+        run.forEachPiece([&](const GdiTextRun& piece, double x) {
+            if (cull && !t.mapRect(piece.inkBox.translated(x, 0)).adjusted(-2, -2, 2, 2).intersects(visible))
+                return;
+            for (const QGlyphRun& g : piece.glyphs)
+                p->drawGlyphRun(QPointF(x, 0), g);
+        });
         if (p == &local)
             local.end();
         else
@@ -874,6 +899,42 @@ bool GdiDC::textOut(int x, int y, UINT options, const RECT* rect, const WCHAR* t
         touchedBox &= deviceRectOf(rect->left, rect->top, rect->right, rect->bottom);
     touched(changed | touchedBox);
     return true;
+}
+
+bool GdiDC::textPathBounds(int x, int y, const WCHAR* text, int count, POINT* least, POINT* greatest) const
+{
+    if (count <= 0 || !text || !m_state.font)
+        return false;
+    const GdiFontFace& face = m_state.font->face(fontDeviceHeight(m_state.font->logFont.lfHeight));
+    const GdiTextRun& run = GdiTextRun::get(face, QString::fromUtf16(text, count));
+    const POINT ref = (m_state.textAlign & TA_UPDATECP) ? m_state.position : POINT{x, y};
+    const QTransform t = textPlacement(face, run, ref, nullptr);
+    // The points are mapped with the very operations a path maps them with,
+    // and rounding keeps order, so the extremes are those of the path.
+    const double m11 = t.m11(), m12 = t.m12(), m21 = t.m21(), m22 = t.m22(), dx = t.dx(), dy = t.dy();
+    const PathToLogical toLogical = pathToLogical();
+    bool any = false;
+    POINT lo{}, hi{};
+    run.forEachPiece([&](const GdiTextRun& piece, double px) {
+        for (const QPointF& h : piece.hull()) {
+            const double hx = run.pieces.empty() ? h.x() : h.x() + px, hy = h.y();
+            const POINT q = toLogical(m11 * hx + m21 * hy + dx, m12 * hx + m22 * hy + dy);
+            if (!any) {
+                lo = hi = q;
+                any = true;
+                continue;
+            }
+            lo.x = std::min(lo.x, q.x);
+            lo.y = std::min(lo.y, q.y);
+            hi.x = std::max(hi.x, q.x);
+            hi.y = std::max(hi.y, q.y);
+        }
+    });
+    if (any) {
+        *least = lo;
+        *greatest = hi;
+    }
+    return any;
 }
 
 bool GdiDC::textExtent(const WCHAR* text, int count, SIZE* out) const
@@ -915,23 +976,37 @@ int GdiDC::getPath(POINT* points, BYTE* types, int size) const
         return n;
     if (size < n)
         return -1;
-    // One scale and offset per axis, hoisted out of the loop: paths of long
-    // texts have thousands of points.
+    const PathToLogical toLogical = pathToLogical();
+    const BYTE* t = m_path.types().data();
+    for (int i = 0; i < n; ++i) {
+        const QPointF& d = pts[size_t(i)];
+        points[i] = toLogical(d.x(), d.y());
+        types[i] = t[i];
+    }
+    return n;
+}
+
+GdiDC::PathToLogical GdiDC::pathToLogical() const
+{
+    // One scale and offset per axis, out of the loops: paths of long texts
+    // have thousands of points.
     const GdiDCState& st = m_state;
-    const double sx = double(st.windowExt.cx) / st.viewportExt.cx, sy = double(st.windowExt.cy) / st.viewportExt.cy;
-    const double ox = st.windowOrg.x - st.viewportOrg.x * sx, oy = st.windowOrg.y - st.viewportOrg.y * sy;
+    PathToLogical m;
+    m.sx = double(st.windowExt.cx) / st.viewportExt.cx;
+    m.sy = double(st.windowExt.cy) / st.viewportExt.cy;
+    m.ox = st.windowOrg.x - st.viewportOrg.x * m.sx;
+    m.oy = st.windowOrg.y - st.viewportOrg.y * m.sy;
+    return m;
+}
+
+POINT GdiDC::PathToLogical::operator()(double x, double y) const
+{
     auto toInt = [](double v) -> LONG {
         if (!(v > double(INT_MIN) && v < double(INT_MAX)))
             return v > 0 ? INT_MAX : INT_MIN;
         return LONG(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5));
     };
-    const BYTE* t = m_path.types().data();
-    for (int i = 0; i < n; ++i) {
-        const QPointF& d = pts[size_t(i)];
-        points[i] = POINT{toInt(d.x() * sx + ox), toInt(d.y() * sy + oy)};
-        types[i] = t[i];
-    }
-    return n;
+    return POINT{toInt(x * sx + ox), toInt(y * sy + oy)};
 }
 
 UINT GdiDC::setBounds(const RECT* rect, UINT flags)

@@ -17,6 +17,8 @@
 class GdiBitmap;
 class GdiBrush;
 class GdiFont;
+class GdiFontFace;
+class GdiTextRun;
 class GdiObject;
 class GdiPen;
 class QPaintDevice;
@@ -99,6 +101,10 @@ public:
     // Paths and bounds.
     GdiPath& path() { return m_path; }
     int getPath(POINT* points, BYTE* types, int size) const;
+    // The least and greatest coordinates of the points a path of
+    // textOut(x, y, text) would hold, as getPath gives them, without making
+    // the path; false when the text has no outline.
+    bool textPathBounds(int x, int y, const WCHAR* text, int count, POINT* least, POINT* greatest) const;
     UINT setBounds(const RECT* rect, UINT flags);
     UINT getBounds(RECT* out, UINT flags);
 
@@ -121,6 +127,14 @@ private:
     QRect wideLine(QPoint a, QPoint b, int width);
     QRect fillDeviceRect(const QRect& r, uint32_t colour, bool throughRop2, int rop2);
     int fontDeviceHeight(int lfHeight) const;
+    // Where textOut puts a run: from the pen position on the baseline to device pixels.
+    QTransform textPlacement(const GdiFontFace& face, const GdiTextRun& run, POINT ref, double* oy) const;
+    // Device points to logical units, rounded as paths are read back.
+    struct PathToLogical {
+        double sx, sy, ox, oy;
+        POINT operator()(double x, double y) const;
+    };
+    PathToLogical pathToLogical() const;
 
     Kind m_kind;
     GdiDCState m_state;

@@ -6,7 +6,8 @@
 #include <QRawFont>
 #include <QTextLayout>
 
-#include <memory>
+#include <algorithm>
+#include <list>
 #include <unordered_map>
 
 namespace {
@@ -21,10 +22,27 @@ struct RunKeyHash {
 };
 
 // Bounded by count and by the memory the runs hold, since one run of a long
-// line may hold millions of outline points: a full cache is simply emptied.
-constexpr size_t kMaxRuns = 2048;
+// line may hold millions of outline points; the runs used longest ago go
+// first, so the pieces of the line being edited stay.
+constexpr size_t kMaxRuns = size_t(1) << 16;
 constexpr size_t kMaxBytes = size_t(64) << 20;
 size_t g_bytes = 0;
+
+struct Entry {
+    RunKey key;
+    std::shared_ptr<GdiTextRun> run;
+};
+
+struct Cache {
+    std::list<Entry> order; // most recently used first
+    std::unordered_map<RunKey, std::list<Entry>::iterator, RunKeyHash> index;
+};
+
+Cache& cache()
+{
+    static auto* c = new Cache;
+    return *c;
+}
 
 size_t glyphBytes(const GdiTextRun& run)
 {
@@ -33,16 +51,6 @@ size_t glyphBytes(const GdiTextRun& run)
         n += sizeof(QGlyphRun) + size_t(g.glyphIndexes().size()) * (sizeof(quint32) + sizeof(QPointF));
     return n;
 }
-
-std::unordered_map<RunKey, std::unique_ptr<GdiTextRun>, RunKeyHash>& runs()
-{
-    static auto* m = new std::unordered_map<RunKey, std::unique_ptr<GdiTextRun>, RunKeyHash>;
-    return *m;
-}
-
-} // namespace
-
-namespace {
 
 // Appends a glyph's outline, marking the last point of each figure closed;
 // a final line back to the figure's start is the closing itself.
@@ -86,11 +94,253 @@ void appendFigures(const QPainterPath& path, QPointF offset, GdiTextRun::Outline
     close();
 }
 
+double cross(QPointF o, QPointF a, QPointF b)
+{
+    return (a.x() - o.x()) * (b.y() - o.y()) - (a.y() - o.y()) * (b.x() - o.x());
+}
+
+// Drops the points well inside the quadrilateral of the extreme points in x
+// and y, which cannot be on the hull: most of a line's outline points.
+void dropInterior(std::vector<QPointF>& p)
+{
+    if (p.size() < 16)
+        return;
+    QPointF l = p[0], r = p[0], t = p[0], b = p[0];
+    for (const QPointF& q : p) {
+        if (q.x() < l.x())
+            l = q;
+        if (q.x() > r.x())
+            r = q;
+        if (q.y() < t.y())
+            t = q;
+        if (q.y() > b.y())
+            b = q;
+    }
+    // Counter-clockwise with y down: left, bottom, right, top.
+    const QPointF quad[4] = {l, b, r, t};
+    const double scale = std::max({r.x() - l.x(), b.y() - t.y(), 1.0});
+    const double margin = scale * scale * 1e-9;
+    auto inside = [&](QPointF q) {
+        for (int i = 0; i < 4; ++i) {
+            if (cross(quad[i], quad[(i + 1) % 4], q) > -margin)
+                return false;
+        }
+        return true;
+    };
+    p.erase(std::remove_if(p.begin(), p.end(), inside), p.end());
+}
+
+// Andrew's monotone chain; the points kept are points of the input, unchanged.
+std::vector<QPointF> convexHull(std::vector<QPointF> p)
+{
+    dropInterior(p);
+    std::sort(p.begin(), p.end(), [](QPointF a, QPointF b) { return a.x() < b.x() || (a.x() == b.x() && a.y() < b.y()); });
+    p.erase(std::unique(p.begin(), p.end()), p.end());
+    if (p.size() < 3)
+        return p;
+    std::vector<QPointF> h(2 * p.size());
+    size_t k = 0;
+    for (size_t i = 0; i < p.size(); ++i) {
+        while (k >= 2 && cross(h[k - 2], h[k - 1], p[i]) <= 0)
+            --k;
+        h[k++] = p[i];
+    }
+    for (size_t i = p.size() - 1, lower = k + 1; i > 0; --i) {
+        while (k >= lower && cross(h[k - 2], h[k - 1], p[i - 1]) <= 0)
+            --k;
+        h[k++] = p[i - 1];
+    }
+    h.resize(k - 1);
+    h.shrink_to_fit();
+    return h;
+}
+
+// The hull of each glyph's outline, in the glyph's own coordinates, kept per
+// font and glyph: a long line repeats few glyphs many times.
+struct GlyphKey {
+    QRawFont font;
+    size_t fontHash;
+    quint32 glyph;
+    bool operator==(const GlyphKey& o) const { return glyph == o.glyph && fontHash == o.fontHash && font == o.font; }
+};
+struct GlyphKeyHash {
+    size_t operator()(const GlyphKey& k) const { return k.fontHash ^ (size_t(k.glyph) * 0x9E3779B97F4A7C15ull); }
+};
+
+const std::vector<QPointF>& glyphHull(const QRawFont& font, size_t fontHash, quint32 glyph)
+{
+    static auto* hulls = new std::unordered_map<GlyphKey, std::vector<QPointF>, GlyphKeyHash>;
+    GlyphKey key{font, fontHash, glyph};
+    auto it = hulls->find(key);
+    if (it != hulls->end())
+        return it->second;
+    if (hulls->size() >= (size_t(1) << 18))
+        hulls->clear();
+    const QPainterPath path = font.pathForGlyph(glyph);
+    std::vector<QPointF> points;
+    points.reserve(size_t(path.elementCount()));
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        points.emplace_back(e.x, e.y);
+    }
+    return hulls->emplace(std::move(key), convexHull(std::move(points))).first->second;
+}
+
+// Pieces: texts up to this length are laid out at once.
+constexpr qsizetype kPiecesFrom = 1024;
+constexpr qsizetype kMinPiece = 32;
+constexpr qsizetype kMaxPiece = 512;
+
+bool ideograph(char16_t c)
+{
+    return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF);
+}
+
+// Shaping never reaches across a space into a new cluster, nor from one
+// ideograph to the next; a cut there leaves every glyph where it was.
+bool mayCutBefore(const char16_t* s, qsizetype i)
+{
+    const char16_t prev = s[i - 1], cur = s[i];
+    if (ideograph(prev) && ideograph(cur))
+        return true;
+    if (prev != u' ' || QChar::isSurrogate(cur))
+        return false;
+    const QChar::Category cat = QChar::category(char32_t(cur));
+    return cat != QChar::Mark_NonSpacing && cat != QChar::Mark_SpacingCombining && cat != QChar::Mark_Enclosing &&
+           cat != QChar::Other_Format;
+}
+
+// Right-to-left text is reordered across the whole line, and tabs stop at
+// positions counted from the line's start: such texts stay whole.
+bool mayLayOutInPieces(const QString& text)
+{
+    const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = s[i];
+        if (c < 0x0590)
+            continue; // Latin, Greek, Cyrillic and the rest of the left-to-right start of the table
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(s[i + 1]))
+            c = QChar::surrogateToUcs4(char16_t(c), s[++i]);
+        switch (QChar::direction(c)) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirAN:
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirLRE:
+        case QChar::DirLRO:
+        case QChar::DirPDF:
+        case QChar::DirRLI:
+        case QChar::DirLRI:
+        case QChar::DirFSI:
+        case QChar::DirPDI:
+            return false;
+        default:
+            break;
+        }
+    }
+    return text.indexOf(u'\t') < 0;
+}
+
+// Where pieces start: decided by the characters at the cut, so an edit moves
+// only the cuts near it, and the pieces after it are found in the cache.
+std::vector<qsizetype> cutsOf(const QString& text)
+{
+    const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    std::vector<qsizetype> cuts{0};
+    qsizetype start = 0;
+    for (qsizetype i = kMinPiece; i < n; ++i) {
+        const qsizetype length = i - start;
+        if (length < kMinPiece || !mayCutBefore(s, i))
+            continue;
+        const uint32_t mix = (uint32_t(s[i - 1]) * 0x9E3779B1u) ^ (uint32_t(s[i]) * 0x85EBCA77u);
+        if (length >= kMaxPiece || ((mix >> 24) & 63) == 0) {
+            cuts.push_back(i);
+            start = i;
+        }
+    }
+    return cuts;
+}
+
+void evict(Cache& c, std::list<Entry>::iterator it)
+{
+    if (it->run->counted) {
+        g_bytes -= std::min(g_bytes, it->run->bytes);
+        it->run->counted = false;
+    }
+    c.index.erase(it->key);
+    c.order.erase(it);
+}
+
+std::shared_ptr<GdiTextRun> layOutPieces(const GdiFontFace& face, const QString& text,
+                                         const std::vector<qsizetype>& cuts);
+
+std::shared_ptr<GdiTextRun> cached(const GdiFontFace& face, const QString& text, bool pieces)
+{
+    Cache& c = cache();
+    RunKey key{face.id, text};
+    auto found = c.index.find(key);
+    if (found != c.index.end()) {
+        c.order.splice(c.order.begin(), c.order, found->second);
+        return found->second->run;
+    }
+    std::vector<qsizetype> cuts;
+    if (pieces && text.size() > kPiecesFrom && mayLayOutInPieces(text))
+        cuts = cutsOf(text);
+    std::shared_ptr<GdiTextRun> run = cuts.size() > 1
+                                          ? layOutPieces(face, text, cuts)
+                                          : std::shared_ptr<GdiTextRun>(GdiTextRun::layOutWhole(face, text));
+    run->bytes += size_t(text.size()) * sizeof(QChar) + sizeof(GdiTextRun) + sizeof(Entry) + 64;
+    run->counted = true;
+    g_bytes += run->bytes;
+    c.order.push_front(Entry{key, run});
+    c.index.emplace(std::move(key), c.order.begin());
+    while (c.order.size() > 1 && (c.order.size() > kMaxRuns || g_bytes > kMaxBytes))
+        evict(c, std::prev(c.order.end()));
+    return run;
+}
+
+std::shared_ptr<GdiTextRun> layOutPieces(const GdiFontFace& face, const QString& text,
+                                         const std::vector<qsizetype>& cuts)
+{
+    auto run = std::make_shared<GdiTextRun>();
+    run->pieces.reserve(cuts.size());
+    double x = 0;
+    for (size_t i = 0; i < cuts.size(); ++i) {
+        const qsizetype from = cuts[i], to = i + 1 < cuts.size() ? cuts[i + 1] : text.size();
+        std::shared_ptr<const GdiTextRun> piece = cached(face, text.mid(from, to - from), false);
+        if (!piece->inkBox.isNull())
+            run->inkBox |= piece->inkBox.translated(x, 0);
+        run->pieces.push_back(GdiTextRun::Piece{piece, x});
+        x += piece->advance;
+    }
+    run->advance = x;
+    run->bytes = run->pieces.capacity() * sizeof(GdiTextRun::Piece);
+    return run;
+}
+
 } // namespace
+
+void GdiTextRun::account(size_t more) const
+{
+    bytes += more;
+    if (counted)
+        g_bytes += more;
+}
 
 const GdiTextRun::Outline& GdiTextRun::outline() const
 {
     if (!m_outlineReady) {
+        if (!pieces.empty()) {
+            for (const Piece& p : pieces) {
+                const Outline& o = p.run->outline();
+                for (const QPointF& q : o.points)
+                    m_outline.points.emplace_back(q.x() + p.x, q.y());
+                m_outline.types.insert(m_outline.types.end(), o.types.begin(), o.types.end());
+            }
+        }
         for (const QGlyphRun& run : glyphs) {
             const QRawFont raw = run.rawFont();
             const QList<quint32> indexes = run.glyphIndexes();
@@ -99,23 +349,35 @@ const GdiTextRun::Outline& GdiTextRun::outline() const
                 appendFigures(raw.pathForGlyph(indexes[i]), positions[i], m_outline);
         }
         m_outlineReady = true;
-        g_bytes += m_outline.points.capacity() * sizeof(QPointF) + m_outline.types.capacity();
+        account(m_outline.points.capacity() * sizeof(QPointF) + m_outline.types.capacity());
     }
     return m_outline;
 }
 
-const GdiTextRun& GdiTextRun::get(const GdiFontFace& face, const QString& text)
+const std::vector<QPointF>& GdiTextRun::hull() const
 {
-    auto& cache = runs();
-    RunKey key{face.id, text};
-    auto it = cache.find(key);
-    if (it != cache.end())
-        return *it->second;
-    if (cache.size() >= kMaxRuns || g_bytes >= kMaxBytes) {
-        cache.clear();
-        g_bytes = 0;
+    if (!m_hullReady) {
+        std::vector<QPointF> points;
+        for (const QGlyphRun& run : glyphs) {
+            const QRawFont raw = run.rawFont();
+            const QList<quint32> indexes = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            const size_t fontHash = qHash(raw);
+            for (qsizetype i = 0; i < indexes.size() && i < positions.size(); ++i) {
+                const QPointF at = positions[i];
+                for (const QPointF& q : glyphHull(raw, fontHash, indexes[i]))
+                    points.emplace_back(q.x() + at.x(), q.y() + at.y());
+            }
+        }
+        m_hull = convexHull(std::move(points));
+        m_hullReady = true;
+        account(m_hull.capacity() * sizeof(QPointF));
     }
+    return m_hull;
+}
 
+std::unique_ptr<GdiTextRun> GdiTextRun::layOutWhole(const GdiFontFace& face, const QString& text)
+{
     auto run = std::make_unique<GdiTextRun>();
     QTextLayout layout(text, face.font);
     QTextOption option;
@@ -144,10 +406,13 @@ const GdiTextRun& GdiTextRun::get(const GdiFontFace& face, const QString& text)
             run->glyphs.push_back(g);
         }
     }
-    g_bytes += glyphBytes(*run) + size_t(text.size()) * sizeof(QChar) + sizeof(GdiTextRun);
-    const GdiTextRun& ref = *run;
-    cache.emplace(std::move(key), std::move(run));
-    return ref;
+    run->bytes = glyphBytes(*run);
+    return run;
+}
+
+const GdiTextRun& GdiTextRun::get(const GdiFontFace& face, const QString& text)
+{
+    return *cached(face, text, true);
 }
 
 size_t GdiTextRun::cachedBytes()

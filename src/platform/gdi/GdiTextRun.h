@@ -6,6 +6,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 class GdiFontFace;
@@ -13,11 +14,34 @@ class GdiFontFace;
 // A line of text laid out once in a face: the glyph runs that are drawn and
 // their outlines, both with the pen position at (0, 0) on the baseline. The
 // same runs serve drawing and paths, so both always agree.
+//
+// A long text is laid out in pieces, one after another along the baseline,
+// cut only where shaping cannot reach across the cut, so the glyphs and their
+// positions are those of the whole text laid out at once; an edit then lays
+// out again only the pieces it touched.
 class GdiTextRun {
 public:
-    QList<QGlyphRun> glyphs;
-    double advance = 0; // along the baseline, device pixels
-    QRectF inkBox;      // of all glyphs, baseline origin
+    QList<QGlyphRun> glyphs; // empty when the run is made of pieces
+    double advance = 0;      // along the baseline, device pixels
+    QRectF inkBox;           // of all glyphs, baseline origin
+
+    struct Piece {
+        std::shared_ptr<const GdiTextRun> run;
+        double x = 0; // pen position of its start
+    };
+    std::vector<Piece> pieces;
+
+    // Calls f(run, x) for each run laid out on its own, with its pen position.
+    template <class F>
+    void forEachPiece(F&& f) const
+    {
+        if (pieces.empty()) {
+            f(*this, 0.0);
+            return;
+        }
+        for (const Piece& p : pieces)
+            f(*p.run, p.x);
+    }
 
     // The outline as path points and their types (the drawing layer's PT_
     // values), figures closed, ready to be turned and added to a path.
@@ -26,15 +50,29 @@ public:
         std::vector<unsigned char> types;
     };
     const Outline& outline() const;
+    // The outline points on the convex hull of a run laid out on its own
+    // (computed to exactly the coordinates outline() gives them): the
+    // extremes of the outline in any direction are among them.
+    const std::vector<QPointF>& hull() const;
 
     // Cached by face and text; the reference is valid until the next call.
     static const GdiTextRun& get(const GdiFontFace& face, const QString& text);
-    // What the cached runs hold, roughly in bytes, and the figure at which
-    // the cache is emptied before the next run is added.
+    // The text laid out at once, never in pieces and never cached.
+    static std::unique_ptr<GdiTextRun> layOutWhole(const GdiFontFace& face, const QString& text);
+    // What the cached runs hold, roughly in bytes, and the figure beyond
+    // which the runs used longest ago are let go.
     static size_t cachedBytes();
     static size_t cacheLimitBytes();
 
+    // Held for the cache's account.
+    mutable size_t bytes = 0;
+    mutable bool counted = false;
+
 private:
+    void account(size_t more) const;
+
     mutable Outline m_outline;
     mutable bool m_outlineReady = false;
+    mutable std::vector<QPointF> m_hull;
+    mutable bool m_hullReady = false;
 };

@@ -547,6 +547,14 @@ int GetPath(HDC hdc, LPPOINT points, BYTE* types, int size)
     return dc->getPath(points, types, size);
 }
 
+BOOL GetTextPathBounds(HDC hdc, int x, int y, LPCWSTR text, int count, LPPOINT least, LPPOINT greatest)
+{
+    const GdiDC* dc = dcOf(hdc);
+    if (!dc || !least || !greatest)
+        return FALSE;
+    return dc->textPathBounds(x, y, text, count, least, greatest) ? TRUE : FALSE;
+}
+
 // ---- bounds ----------------------------------------------------------------------------
 
 UINT SetBoundsRect(HDC hdc, const RECT* rect, UINT flags)

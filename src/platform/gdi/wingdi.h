@@ -269,6 +269,11 @@ BOOL BeginPath(HDC hdc);
 BOOL EndPath(HDC hdc);
 BOOL AbortPath(HDC hdc);
 int GetPath(HDC hdc, LPPOINT points, BYTE* types, int size);
+// Slantpad's own: the least and greatest coordinates of the points that
+// BeginPath, TextOutW(hdc, x, y, text, count) and EndPath would leave in the
+// path, as GetPath gives them, without making it (a long line's outline has
+// millions of points). FALSE when the text has no outline or on error.
+BOOL GetTextPathBounds(HDC hdc, int x, int y, LPCWSTR text, int count, LPPOINT least, LPPOINT greatest);
 
 // Bounds accumulation (logical units).
 UINT SetBoundsRect(HDC hdc, const RECT* rect, UINT flags);
