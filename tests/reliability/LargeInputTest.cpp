@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <malloc.h>
 #include <memory>
 #include <string>
 
@@ -62,9 +63,11 @@ double MillisecondsSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// Resident memory in KiB, from the kernel's account of this process.
+// Resident memory in KiB, from the kernel's account of this process, with
+// the memory that is free but not yet handed back (an earlier test's) given back.
 long ResidentKiB()
 {
+    malloc_trim(0);
     std::ifstream status("/proc/self/status");
     std::string key;
     while (status >> key) {
@@ -91,13 +94,16 @@ protected:
             ASSERT_NE(RegisterClassW(&wc), 0);
             registered = true;
         }
-        m_hwnd = CreateWindowExW(0, kClassName, u"", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 1000, nullptr, nullptr,
+        const int side = WindowSide();
+        m_hwnd = CreateWindowExW(0, kClassName, u"", WS_POPUP | WS_VISIBLE, 0, 0, side, side, nullptr, nullptr,
                                  nullptr, nullptr);
         ASSERT_NE(m_hwnd, nullptr);
         m_view.Attach(m_hwnd);
         m_dc = std::make_unique<CClientDC>(&m_view);
-        m_dc->FillSolidRect(0, 0, 1000, 1000, RGB(192, 192, 192));
+        m_dc->FillSolidRect(0, 0, side, side, RGB(192, 192, 192));
     }
+
+    virtual int WindowSide() const { return 1000; }
 
     void TearDown() override
     {
@@ -144,19 +150,20 @@ protected:
     // costs when nothing else on the machine gets in the way.
     void TimeKeys(UINT vk, int count, double* best, std::function<void(HWND)> then)
     {
-        auto timing = std::make_shared<double>(0);
-        auto step = std::make_shared<std::function<void(HWND)>>();
-        auto left = std::make_shared<int>(count);
         *best = 1e9;
-        *step = [=, this](HWND hwnd) {
+        NextTimedKey(vk, count, best, std::move(then));
+    }
+
+    void NextTimedKey(UINT vk, int left, double* best, std::function<void(HWND)> then)
+    {
+        auto timing = std::make_shared<double>(0);
+        TimeKey(vk, timing.get(), [=, this](HWND hwnd) {
             *best = std::min(*best, *timing);
-            if (--*left == 0) {
+            if (left <= 1)
                 then(hwnd);
-                return;
-            }
-            TimeKey(vk, timing.get(), *step);
-        };
-        TimeKey(vk, timing.get(), *step);
+            else
+                NextTimedKey(vk, left - 1, best, then);
+        });
     }
 
     HWND m_hwnd = nullptr;
@@ -225,7 +232,15 @@ struct LinesResult {
     size_t textUnits = 0;
 };
 
-TEST_F(LargeInputTest, DISABLED_HundredThousandLinesCostMemoryInProportionAndKeysAtTheVisibleText)
+// Every keystroke draws what is visible of the text again; a small window
+// keeps the 300,000 keystrokes that make the text quick, and shows as well
+// that the lines out of sight cost nothing.
+class ManyLinesTest : public LargeInputTest {
+protected:
+    int WindowSide() const override { return 300; }
+};
+
+TEST_F(ManyLinesTest, HundredThousandLinesCostMemoryInProportionAndKeysAtTheVisibleText)
 {
     auto build = [&](CRotatedTextTool& tool, int count, LinesResult& out) {
         const long before = ResidentKiB();
@@ -263,24 +278,28 @@ TEST_F(LargeInputTest, DISABLED_HundredThousandLinesCostMemoryInProportionAndKey
         build(tool, 100, small);
         EXPECT_EQ(tool.m_lines.size(), 101u);
     }
-    m_dc->FillSolidRect(0, 0, 1000, 1000, RGB(192, 192, 192));
+    m_dc->FillSolidRect(0, 0, WindowSide(), WindowSide(), RGB(192, 192, 192));
+    // The address sanitizer makes every keystroke several times dearer;
+    // there a fifth of the lines still lies far out of sight.
+    const int count = kAddressSanitizer ? 20000 : 100000;
     LinesResult large;
     {
         CRotatedTextTool tool(&m_view);
-        build(tool, 100000, large);
-        ASSERT_EQ(tool.m_lines.size(), 100001u);
-        EXPECT_EQ(std::u16string(tool.m_lines[100000].GetString(), 2),
-                  (std::u16string{char16_t(u'a' + 99999 % 26), char16_t(u'0' + 99999 % 10)}));
-        EXPECT_EQ(tool.m_nCaretLine, 100000);
+        build(tool, count, large);
+        ASSERT_EQ(tool.m_lines.size(), size_t(count) + 1);
+        const int last = count - 1;
+        EXPECT_EQ(std::u16string(tool.m_lines[size_t(count)].GetString(), 2),
+                  (std::u16string{char16_t(u'a' + last % 26), char16_t(u'0' + last % 10)}));
+        EXPECT_EQ(tool.m_nCaretLine, count);
         EXPECT_EQ(tool.m_nCaretColumn, 7);
     }
-    std::printf("keystroke at 100 lines %.3f ms, at 100000 lines %.3f ms; resident growth %ld KiB for %zu units\n",
-                small.keyMs, large.keyMs, large.residentGrowthKiB, large.textUnits);
+    std::printf("keystroke at 100 lines %.3f ms, at %d lines %.3f ms; resident growth %ld KiB for %zu units\n",
+                small.keyMs, count, large.keyMs, large.residentGrowthKiB, large.textUnits);
     // Two units a line: a few hundred bytes of bookkeeping per line at most.
     // The address sanitizer holds freed memory back, so there resident
     // memory says nothing about the program's.
     if (!kAddressSanitizer) {
-        EXPECT_LT(large.residentGrowthKiB * 1024L, 100000L * 512L);
+        EXPECT_LT(large.residentGrowthKiB * 1024L, long(count) * 512L);
     }
     // The text on screen is the same, so the keystroke may cost only a little
     // more: the lines off screen are not measured or drawn again.

@@ -174,7 +174,7 @@ const std::vector<QPointF>& glyphHull(const QRawFont& font, size_t fontHash, qui
     auto it = hulls->find(key);
     if (it != hulls->end())
         return it->second;
-    if (hulls->size() >= (size_t(1) << 18))
+    if (hulls->size() >= (size_t(1) << 16))
         hulls->clear();
     const QPainterPath path = font.pathForGlyph(glyph);
     std::vector<QPointF> points;
