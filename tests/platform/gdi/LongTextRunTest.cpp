@@ -151,6 +151,47 @@ struct BoundsCase {
 
 // The extremes from the shortcut equal those of the path itself, at angles,
 // mappings and alignments that round differently.
+// The extremes a path of `text` holds, and those the shortcut gives.
+void ExpectPathBoundsMatch(HDC dc, const std::u16string& text, int x, int y)
+{
+    BeginPath(dc);
+    TextOutW(dc, x, y, text.data(), int(text.size()));
+    EndPath(dc);
+    const int n = GetPath(dc, nullptr, nullptr, 0);
+    ASSERT_GT(n, 100);
+    std::vector<POINT> points(static_cast<size_t>(n));
+    std::vector<BYTE> types(static_cast<size_t>(n));
+    ASSERT_EQ(GetPath(dc, points.data(), types.data(), n), n);
+    POINT lo{INT_MAX, INT_MAX}, hi{INT_MIN, INT_MIN};
+    for (const POINT& p : points) {
+        lo.x = std::min(lo.x, p.x);
+        lo.y = std::min(lo.y, p.y);
+        hi.x = std::max(hi.x, p.x);
+        hi.y = std::max(hi.y, p.y);
+    }
+    POINT least{}, greatest{};
+    ASSERT_TRUE(GetTextPathBounds(dc, x, y, text.data(), int(text.size()), &least, &greatest));
+    EXPECT_EQ(least.x, lo.x);
+    EXPECT_EQ(least.y, lo.y);
+    EXPECT_EQ(greatest.x, hi.x);
+    EXPECT_EQ(greatest.y, hi.y);
+}
+
+TEST(LongTextRun, PathBoundsAreTheExtremesOfThePathAtEveryWholeDegree)
+{
+    TestCanvas canvas(16, 16);
+    const std::u16string text = u"Wy斜体 jé";
+    for (int degrees = 0; degrees < 360; ++degrees) {
+        SCOPED_TRACE(degrees);
+        const LOGFONTW lf = EditorLogFont(degrees * 10);
+        HFONT font = CreateFontIndirectW(&lf);
+        HGDIOBJ old = SelectObject(canvas.dc, font);
+        ExpectPathBoundsMatch(canvas.dc, text, 3 + degrees, 500 - degrees);
+        SelectObject(canvas.dc, old);
+        DeleteObject(font);
+    }
+}
+
 TEST(LongTextRun, PathBoundsAreTheExtremesOfThePath)
 {
     const BoundsCase cases[] = {
@@ -178,27 +219,7 @@ TEST(LongTextRun, PathBoundsAreTheExtremesOfThePath)
         HGDIOBJ old = SelectObject(canvas.dc, font);
         const std::u16string& text = c.longText ? longText : shortText;
 
-        BeginPath(canvas.dc);
-        TextOutW(canvas.dc, 37, -91, text.data(), int(text.size()));
-        EndPath(canvas.dc);
-        const int n = GetPath(canvas.dc, nullptr, nullptr, 0);
-        ASSERT_GT(n, 100);
-        std::vector<POINT> points(static_cast<size_t>(n));
-        std::vector<BYTE> types(static_cast<size_t>(n));
-        ASSERT_EQ(GetPath(canvas.dc, points.data(), types.data(), n), n);
-        POINT lo{INT_MAX, INT_MAX}, hi{INT_MIN, INT_MIN};
-        for (const POINT& p : points) {
-            lo.x = std::min(lo.x, p.x);
-            lo.y = std::min(lo.y, p.y);
-            hi.x = std::max(hi.x, p.x);
-            hi.y = std::max(hi.y, p.y);
-        }
-        POINT least{}, greatest{};
-        ASSERT_TRUE(GetTextPathBounds(canvas.dc, 37, -91, text.data(), int(text.size()), &least, &greatest));
-        EXPECT_EQ(least.x, lo.x);
-        EXPECT_EQ(least.y, lo.y);
-        EXPECT_EQ(greatest.x, hi.x);
-        EXPECT_EQ(greatest.y, hi.y);
+        ExpectPathBoundsMatch(canvas.dc, text, 37, -91);
 
         SelectObject(canvas.dc, old);
         DeleteObject(font);
