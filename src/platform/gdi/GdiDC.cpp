@@ -917,7 +917,7 @@ bool GdiDC::textPathBounds(int x, int y, const WCHAR* text, int count, POINT* le
     POINT lo{}, hi{};
     run.forEachPiece([&](const GdiTextRun& piece, double px) {
         for (const QPointF& h : piece.hull()) {
-            const double hx = run.pieces.empty() ? h.x() : h.x() + px, hy = h.y();
+            const double hx = h.x() + px, hy = h.y();
             const POINT q = toLogical(m11 * hx + m21 * hy + dx, m12 * hx + m22 * hy + dy);
             if (!any) {
                 lo = hi = q;

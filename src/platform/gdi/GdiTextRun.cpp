@@ -54,7 +54,7 @@ size_t glyphBytes(const GdiTextRun& run)
 
 // Appends a glyph's outline, marking the last point of each figure closed;
 // a final line back to the figure's start is the closing itself.
-void appendFigures(const QPainterPath& path, QPointF offset, GdiTextRun::Outline& out)
+void appendFigures(const QPainterPath& path, QPointF offset, double shift, GdiTextRun::Outline& out)
 {
     size_t figureStart = out.points.size();
     QPointF start;
@@ -70,7 +70,8 @@ void appendFigures(const QPainterPath& path, QPointF offset, GdiTextRun::Outline
     const int n = path.elementCount();
     for (int i = 0; i < n; ++i) {
         const QPainterPath::Element e = path.elementAt(i);
-        const QPointF p(e.x + offset.x(), e.y + offset.y());
+        // Added in the order the hulls add them, so both give the same point.
+        const QPointF p(e.x + offset.x() + shift, e.y + offset.y());
         switch (e.type) {
         case QPainterPath::MoveToElement:
             close();
@@ -333,21 +334,17 @@ void GdiTextRun::account(size_t more) const
 const GdiTextRun::Outline& GdiTextRun::outline() const
 {
     if (!m_outlineReady) {
-        if (!pieces.empty()) {
-            for (const Piece& p : pieces) {
-                const Outline& o = p.run->outline();
-                for (const QPointF& q : o.points)
-                    m_outline.points.emplace_back(q.x() + p.x, q.y());
-                m_outline.types.insert(m_outline.types.end(), o.types.begin(), o.types.end());
+        // Straight from the glyphs, so the pieces of a long line keep no
+        // outline of their own.
+        forEachPiece([&](const GdiTextRun& piece, double x) {
+            for (const QGlyphRun& run : piece.glyphs) {
+                const QRawFont raw = run.rawFont();
+                const QList<quint32> indexes = run.glyphIndexes();
+                const QList<QPointF> positions = run.positions();
+                for (qsizetype i = 0; i < indexes.size() && i < positions.size(); ++i)
+                    appendFigures(raw.pathForGlyph(indexes[i]), positions[i], x, m_outline);
             }
-        }
-        for (const QGlyphRun& run : glyphs) {
-            const QRawFont raw = run.rawFont();
-            const QList<quint32> indexes = run.glyphIndexes();
-            const QList<QPointF> positions = run.positions();
-            for (qsizetype i = 0; i < indexes.size() && i < positions.size(); ++i)
-                appendFigures(raw.pathForGlyph(indexes[i]), positions[i], m_outline);
-        }
+        });
         m_outlineReady = true;
         account(m_outline.points.capacity() * sizeof(QPointF) + m_outline.types.capacity());
     }
