@@ -65,6 +65,17 @@ void bltRop3(QImage& dst, const QRect& r, const QImage* src, QPoint sp, uint32_t
         m[sd] = (b1 ? p : 0) | (b0 ? ~p & kRgb : 0);
     }
 
+    // BLACKNESS, WHITENESS and the like give one colour whatever is there:
+    // an erase of a whole window should cost a fill, not a read per pixel.
+    if (m[0] == m[1] && m[1] == m[2] && m[2] == m[3]) {
+        const uint32_t v = (m[0] & kRgb) | kOpaque;
+        for (int y = 0; y < r.height(); ++y) {
+            uint32_t* d = reinterpret_cast<uint32_t*>(dbits + qsizetype(r.y() + y) * dbpl) + r.x();
+            std::fill(d, d + w, v);
+        }
+        return;
+    }
+
     for (int y = 0; y < r.height(); ++y) {
         uint32_t* d = reinterpret_cast<uint32_t*>(dbits + qsizetype(r.y() + y) * dbpl) + r.x();
         const uint32_t* s = useS ? reinterpret_cast<const uint32_t*>(sbits + qsizetype(sp.y() + y) * sbpl) + sp.x() : nullptr;

@@ -13,11 +13,18 @@ namespace UserKeyboard {
 
 #ifdef SLANTPAD_HAVE_X11
 namespace {
+
+// Qt's own connection: opening a second one costs a connection set-up on the
+// server in the middle of start-up. Our own only where Qt offers none.
 Display* lockDisplay()
 {
-    static Display* display = XOpenDisplay(nullptr);
-    return display;
+    if (auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr)
+        if (Display* display = x11->display())
+            return display;
+    static Display* own = XOpenDisplay(nullptr);
+    return own;
 }
+
 } // namespace
 #endif
 
@@ -29,11 +36,18 @@ bool realLockState(UINT vk, bool* on)
     Display* display = lockDisplay();
     if (!display)
         return false;
-    static Atom atoms[3] = {0, 0, 0}; // looked up once: each lookup is a round trip
-    static const char* const names[3] = {"Caps Lock", "Num Lock", "Scroll Lock"};
+    // Looked up once and together: each lookup on its own is a round trip.
+    static Display* atomsOf = nullptr;
+    static Atom atoms[3] = {0, 0, 0};
+    if (atomsOf != display) {
+        char* names[3] = {const_cast<char*>("Caps Lock"), const_cast<char*>("Num Lock"),
+                          const_cast<char*>("Scroll Lock")};
+        // A name the server does not know comes back as None (0), the others
+        // all the same.
+        XInternAtoms(display, names, 3, True, atoms);
+        atomsOf = display;
+    }
     const int i = vk == VK_CAPITAL ? 0 : vk == VK_NUMLOCK ? 1 : 2;
-    if (atoms[i] == 0)
-        atoms[i] = XInternAtom(display, names[i], True);
     const Atom atom = atoms[i];
     if (atom == 0)
         return false;

@@ -405,6 +405,11 @@ bool waitForMessage()
 
 namespace UserQueue {
 
+bool takePosted(HWND hwnd, UINT message, MSG* out)
+{
+    return hwnd && takeMessage(out, hwnd, message, message, PM_REMOVE) != FALSE;
+}
+
 BOOL post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, const Extra* extra, bool atFront)
 {
     if (hwnd && !UserRegistry::find(hwnd))

@@ -29,6 +29,9 @@ BOOL post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, const Extra* ex
 // Replaces the parameters of a queued message of the same window and number,
 // or posts a new one (for WM_SIZE during resizes).
 void postCoalesced(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Takes a posted message of one window and number, without letting Qt
+// deliver anything first.
+bool takePosted(HWND hwnd, UINT message, MSG* out);
 // Drops everything queued for a dying window, its timers included.
 void forgetWindow(HWND hwnd);
 // Something may have become available (a window got invalid): wake a drainer.

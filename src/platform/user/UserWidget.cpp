@@ -121,6 +121,8 @@ bool UserWidget::event(QEvent* e)
 void UserWidget::paintEvent(QPaintEvent* e)
 {
     UserWindow* w = UserRegistry::find(m_hwnd);
+    if (w)
+        UserWindows::ensureSurface(*w);
     QPainter p(this);
     const QRect client = w ? QRect(QPoint(0, 0), w->clientSize) : QRect();
     if (w && w->surface) {

@@ -118,42 +118,82 @@ bool applyClientSize(UserWindow& w)
     if (!w.widget)
         return false;
     const QSize size = w.widgetWindow ? w.widget->size() : clientSizeFor(w, w.widget->size());
-    if (size == w.clientSize && (!w.surface || w.surface->image.size() == size))
+    if (size == w.clientSize)
         return false;
     const QSize old = w.clientSize;
     w.clientSize = size;
-    if (w.surface && w.surface->image.size() != size) {
-        // Layout resizes a window several times before it is first shown:
-        // each pixel of the new image is written once, the kept part copied
-        // row by row and only the rest made white.
-        QImage image(size, QImage::Format_RGB32);
-        const QImage& before = w.surface->image;
-        const bool keep = !before.isNull() && before.format() == QImage::Format_RGB32;
-        const int keptWidth = keep ? std::min(before.width(), size.width()) : 0;
-        const int keptHeight = keep ? std::min(before.height(), size.height()) : 0;
-        const QRgb white = qRgb(255, 255, 255);
-        for (int y = 0; y < image.height(); ++y) {
-            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-            int x = 0;
-            if (y < keptHeight) {
-                std::memcpy(row, before.constScanLine(y), size_t(keptWidth) * sizeof(QRgb));
-                x = keptWidth;
-            }
-            std::fill(row + x, row + image.width(), white);
-        }
-        if (!keep && !before.isNull() && !image.isNull()) {
-            QPainter p(&image);
-            p.drawImage(QPoint(0, 0), before);
-        }
-        w.surface->image = std::move(image);
-        // What the window did not have before must be painted.
+    w.surfaceKept = w.surfaceKept.boundedTo(size.expandedTo(QSize(0, 0)));
+    if (w.surface) {
+        // Layout resizes a window several times before it is first shown; the
+        // pixels follow only when they are next drawn or shown (ensureSurface).
         QRegion fresh = QRegion(QRect(QPoint(0, 0), size)) - QRegion(QRect(QPoint(0, 0), old));
         if (!fresh.isEmpty())
             invalidate(w, fresh, true);
-        if (w.widget)
-            w.widget->update();
+        w.widget->update();
     }
-    return size != old;
+    return true;
+}
+
+GdiSurface* ensureSurface(UserWindow& w)
+{
+    if (!w.surface)
+        return nullptr;
+    const QSize size = w.clientSize.expandedTo(QSize(0, 0));
+    const QImage& before = w.surface->image;
+    if (before.size() == size)
+        return w.surface.get();
+    // Each pixel of the new image is written once: what every resize since
+    // kept is copied row by row, only the rest made white.
+    QImage image(size, QImage::Format_RGB32);
+    const QSize kept = w.surfaceKept.boundedTo(before.size()).boundedTo(size);
+    const bool keep = !before.isNull() && before.format() == QImage::Format_RGB32;
+    const int keptWidth = keep ? kept.width() : 0;
+    const int keptHeight = keep ? kept.height() : 0;
+    const QRgb white = qRgb(255, 255, 255);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        int x = 0;
+        if (y < keptHeight) {
+            std::memcpy(row, before.constScanLine(y), size_t(keptWidth) * sizeof(QRgb));
+            x = keptWidth;
+        }
+        std::fill(row + x, row + image.width(), white);
+    }
+    if (!keep && !before.isNull() && !image.isNull() && !kept.isEmpty()) {
+        QPainter p(&image);
+        p.drawImage(QPoint(0, 0), before, QRect(QPoint(0, 0), kept));
+    }
+    w.surface->image = std::move(image);
+    w.surfaceKept = size;
+    // What was painted while nothing of it showed is painted again now that
+    // it may.
+    if (!w.coveredPaint.isEmpty()) {
+        const QRegion again = w.coveredPaint;
+        w.coveredPaint = QRegion();
+        invalidate(w, again, true);
+    }
+    return w.surface.get();
+}
+
+bool coveredByChildren(const UserWindow& w, const QRegion& region)
+{
+    if (region.isEmpty() || !w.widget)
+        return false;
+    // What lies outside the client area (it shrank since) shows nowhere either.
+    QRegion rest = region & QRect(QPoint(0, 0), w.clientSize);
+    if (rest.isEmpty())
+        return true;
+    for (HWND child : w.children) {
+        const UserWindow* c = UserRegistry::find(child);
+        // Only the platform's own widgets paint every pixel they cover.
+        if (!c || c->widgetWindow || !c->userWidget || !c->widget || c->widget->parentWidget() != w.widget ||
+            !c->widget->isVisibleTo(w.widget))
+            continue;
+        rest -= c->widget->geometry();
+        if (rest.isEmpty())
+            return true;
+    }
+    return false;
 }
 
 void invalidate(UserWindow& w, const QRegion& region, bool erase)

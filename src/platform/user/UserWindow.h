@@ -61,6 +61,8 @@ struct UserWindow {
     UserWidget* userWidget = nullptr; // == widget for surface windows
     std::shared_ptr<GdiSurface> surface;
     QSize clientSize;
+    QSize surfaceKept{0, 0}; // the part of the surface's pixels every resize since kept
+    QRegion coveredPaint;    // painted while all under children, before the pixels were sized
 
     QRegion invalid;
     bool eraseBackground = false;
@@ -106,9 +108,16 @@ namespace UserWindows {
 
 // Client rectangle size after scroll bars are taken off the widget's size.
 QSize clientSizeFor(const UserWindow& w, const QSize& widgetSize);
-// Lays the scroll bars out, adjusts the surface to the new client size (old
-// pixels kept, new parts invalidated) and reports whether the size changed.
+// Lays the scroll bars out, takes the new client size (new parts
+// invalidated) and reports whether the size changed. The surface follows
+// later, in ensureSurface.
 bool applyClientSize(UserWindow& w);
+// Brings the surface to the client size, old pixels kept and the rest white,
+// before anyone draws into it or shows it; null for a window without one.
+GdiSurface* ensureSurface(UserWindow& w);
+// Whether the window's visible child windows hide every pixel of `region`
+// (client coordinates), so painting it there shows nothing.
+bool coveredByChildren(const UserWindow& w, const QRegion& region);
 // Adds a client-coordinate region to the window's invalid region.
 void invalidate(UserWindow& w, const QRegion& region, bool erase);
 // Destroys a window without sending it anything (its widget died under it).

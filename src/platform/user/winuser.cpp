@@ -66,7 +66,7 @@ HDC scratchDC(QSize size)
 
 HDC windowDC(UserWindow* w)
 {
-    if (w->surface)
+    if (UserWindows::ensureSurface(*w))
         return GdiCreateSurfaceDC(w->surface);
     return scratchDC(w->widget ? w->widget->size() : QSize(1, 1));
 }
@@ -695,7 +695,15 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps)
     const bool erase = w->eraseBackground;
     w->invalid = QRegion();
     w->eraseBackground = false;
-    HDC dc = windowDC(w);
+    // Under its children nothing a window paints is ever seen: a frame all
+    // covered by its view need not bring its pixels to size for that.
+    HDC dc = nullptr;
+    if (w->surface && w->surface->image.size() != w->clientSize && UserWindows::coveredByChildren(*w, region)) {
+        w->coveredPaint += region & QRect(QPoint(0, 0), w->clientSize);
+        dc = GdiCreateSurfaceDC(w->surface);
+    } else {
+        dc = windowDC(w);
+    }
     if (!region.isEmpty())
         GdiSetDeviceClip(dc, region);
     *ps = PAINTSTRUCT{};
@@ -729,22 +737,49 @@ int ReleaseDC(HWND hwnd, HDC hdc)
     return DeleteDC(hdc) ? 1 : 0;
 }
 
-BOOL UpdateWindow(HWND hwnd)
+namespace {
+
+// The window, then its visible children, each painted now if it is invalid.
+void updateNow(HWND hwnd)
 {
+    // Elsewhere a window hears of its new size while it is resized; here the
+    // size waits in the queue, and a paint must not come before it.
+    MSG m;
+    while (UserQueue::takePosted(hwnd, WM_SIZE, &m))
+        DispatchMessageW(&m);
     UserWindow* w = UserRegistry::find(hwnd);
     if (!w)
-        return FALSE;
+        return;
     if (!w->invalid.isEmpty()) {
-        MSG m{hwnd, WM_PAINT, 0, 0, GetTickCount(), POINT{0, 0}};
-        DispatchMessageW(&m);
+        MSG paint{hwnd, WM_PAINT, 0, 0, GetTickCount(), POINT{0, 0}};
+        DispatchMessageW(&paint);
     }
+    w = UserRegistry::find(hwnd);
+    if (!w)
+        return;
+    const std::vector<HWND> children = w->children;
+    for (HWND child : children) {
+        if (IsWindowVisible(child))
+            updateNow(child);
+    }
+}
+
+} // namespace
+
+BOOL UpdateWindow(HWND hwnd)
+{
+    if (!UserRegistry::find(hwnd))
+        return FALSE;
+    // Children included: a frame updated before it first shows then shows
+    // its views already painted.
+    updateNow(hwnd);
     return TRUE;
 }
 
 BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scrollRect, const RECT* clipRect)
 {
     UserWindow* w = UserRegistry::find(hwnd);
-    if (!w || !w->surface)
+    if (!w || !UserWindows::ensureSurface(*w))
         return FALSE;
     const QRect client(QPoint(0, 0), w->clientSize);
     const QRect area = scrollRect ? toQRect(*scrollRect) & client : client;

@@ -2,6 +2,7 @@
 #include "UserTestSupport.h"
 
 #include "GdiSurface.h"
+#include "UserWindow.h"
 
 #include <QImage>
 #include <QPixmap>
@@ -98,6 +99,31 @@ TEST_F(PaintTest, UpdateWindowPaintsNowAndValidateRectCancels)
     EXPECT_FALSE(PeekMessageW(&m, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE));
 }
 
+TEST_F(PaintTest, UpdateWindowPaintsInvalidChildrenTooEachAfterItsSize)
+{
+    HWND h = makeWindow(120, 80, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    HWND shown = makeChild(h, 1, 0, 0, 50, 40);
+    HWND hidden = makeChild(h, 2, 60, 0, 50, 40);
+    drainAll();
+    ShowWindow(hidden, SW_HIDE);
+    // Resized the way a layout resizes it: its WM_SIZE is queued.
+    UserWindowWidget(shown)->resize(70, 40);
+    InvalidateRect(hidden, nullptr, FALSE);
+    MSG queued;
+    ASSERT_TRUE(PeekMessageW(&queued, shown, WM_SIZE, WM_SIZE, PM_NOREMOVE));
+    g_log.clear();
+    UpdateWindow(h);
+    std::vector<UINT> ofShown;
+    for (const auto& m : g_log)
+        if (m.hwnd == shown && (m.message == WM_SIZE || m.message == WM_PAINT))
+            ofShown.push_back(m.message);
+    EXPECT_EQ(ofShown, (std::vector<UINT>{WM_SIZE, WM_PAINT})) << "its new size first, then its paint";
+    for (const auto& m : g_log)
+        EXPECT_FALSE(m.hwnd == hidden && m.message == WM_PAINT) << "a hidden child waits";
+    MSG m;
+    EXPECT_FALSE(PeekMessageW(&m, shown, WM_SIZE, WM_SIZE, PM_NOREMOVE));
+}
+
 TEST_F(PaintTest, ScrollWindowMovesPixelsAndInvalidatesOnlyWhatIsUncovered)
 {
     HWND h = makeWindow(100, 60);
@@ -157,6 +183,100 @@ TEST_F(PaintTest, QtResizeOfAShownWindowPostsSize)
     GetClientRect(h, &rc);
     EXPECT_EQ(rc.right, 130);
     EXPECT_EQ(rc.bottom, 70);
+}
+
+TEST_F(PaintTest, PixelsCutOffByAShrinkStayGoneWhenTheWindowGrowsBeforeAPaint)
+{
+    HWND h = makeWindow(120, 80);
+    HWND child = makeChild(h, 1, 0, 0, 50, 40);
+    drainAll();
+    fillBlack(child);
+    ValidateRect(child, nullptr);
+    // Layout passes through a small size and back with nothing drawn between.
+    MoveWindow(child, 0, 0, 20, 10, FALSE);
+    MoveWindow(child, 0, 0, 80, 40, FALSE);
+    EXPECT_EQ(surfacePixel(child, 5, 5), kBlack) << "kept by every size on the way";
+    EXPECT_EQ(surfacePixel(child, 30, 20), kWhite) << "cut off by the small size";
+    EXPECT_EQ(surfacePixel(child, 70, 20), kWhite);
+    RECT u;
+    ASSERT_TRUE(GetUpdateRect(child, &u, FALSE));
+    EXPECT_EQ(u.right, 80);
+    EXPECT_EQ(u.bottom, 40);
+}
+
+TEST_F(PaintTest, AWindowAllUnderItsChildIsStillPaintedAndItsPaintComesBackWhenItShows)
+{
+    HWND h = makeWindow(120, 80);
+    HWND child = makeChild(h, 1, 0, 0, 120, 80);
+    drainAll();
+    // The parent paints itself black; its child covers every pixel of it.
+    g_react = [h](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (hwnd != h || message != WM_PAINT)
+            return std::nullopt;
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        PatBlt(dc, 0, 0, 120, 80, BLACKNESS);
+        EndPaint(hwnd, &ps);
+        return 0;
+    };
+    g_log.clear();
+    InvalidateRect(h, nullptr, TRUE);
+    dispatchPending();
+    ASSERT_EQ(messagesOf(WM_PAINT).size(), 1u) << "the covered window gets its paint all the same";
+    EXPECT_EQ(messagesOf(WM_ERASEBKGND).size(), 1u);
+    const UserWindow* w = UserRegistry::find(h);
+    ASSERT_NE(w, nullptr);
+    EXPECT_NE(w->surface->image.size(), QSize(120, 80)) << "nothing of it shows: its pixels wait";
+
+    ShowWindow(child, SW_HIDE);
+    EXPECT_EQ(surfacePixel(h, 60, 40), kWhite) << "brought to size when looked at";
+    dispatchPending();
+    EXPECT_EQ(messagesOf(WM_PAINT).size(), 2u) << "what it painted unseen is painted again";
+    EXPECT_EQ(surfacePixel(h, 60, 40), kBlack);
+    EXPECT_EQ(surfacePixel(h, 119, 79), kBlack);
+}
+
+TEST_F(PaintTest, DefaultEraseOfASplitRegionWhitensEachPartOnly)
+{
+    HWND h = makeWindow(120, 80);
+    drainAll();
+    fillBlack(h);
+    RECT a{0, 0, 20, 20};
+    RECT b{60, 40, 100, 70};
+    InvalidateRect(h, &a, TRUE);
+    InvalidateRect(h, &b, TRUE);
+    dispatchPending();
+    ASSERT_EQ(messagesOf(WM_ERASEBKGND).size(), 1u);
+    EXPECT_EQ(surfacePixel(h, 0, 0), kWhite);
+    EXPECT_EQ(surfacePixel(h, 19, 19), kWhite);
+    EXPECT_EQ(surfacePixel(h, 60, 40), kWhite);
+    EXPECT_EQ(surfacePixel(h, 99, 69), kWhite);
+    EXPECT_EQ(surfacePixel(h, 40, 30), kBlack) << "inside the box around both parts, outside either";
+    EXPECT_EQ(surfacePixel(h, 100, 69), kBlack);
+    EXPECT_EQ(surfacePixel(h, 20, 10), kBlack);
+}
+
+TEST_F(PaintTest, DefaultEraseFollowsAnOriginMovedBeforeIt)
+{
+    HWND h = makeWindow(120, 80);
+    drainAll();
+    fillBlack(h);
+    // A handler that moves the origin and then lets the default erase run:
+    // the clip box is then in the moved coordinates, and so is the erase.
+    g_react = [h](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
+        if (hwnd != h || message != WM_ERASEBKGND)
+            return std::nullopt;
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        SetViewportOrgEx(dc, 10, 10, nullptr);
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    };
+    RECT r{20, 20, 40, 40};
+    InvalidateRect(h, &r, TRUE);
+    dispatchPending();
+    EXPECT_EQ(surfacePixel(h, 20, 20), kWhite);
+    EXPECT_EQ(surfacePixel(h, 39, 39), kWhite);
+    EXPECT_EQ(surfacePixel(h, 45, 45), kBlack) << "the clip still holds";
+    EXPECT_EQ(surfacePixel(h, 15, 15), kBlack);
 }
 
 } // namespace
