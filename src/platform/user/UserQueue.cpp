@@ -49,6 +49,7 @@ struct RunState {
 
 constexpr QEvent::Type kDrainEvent = QEvent::Type(QEvent::User + 0x5D1);
 constexpr QEvent::Type kIdleEvent = QEvent::Type(QEvent::User + 0x5D2);
+constexpr QEvent::Type kFirstIdleEvent = QEvent::Type(QEvent::User + 0x5D3);
 // Timer intervals below this are raised to it, as on the original platform.
 constexpr UINT kMinimumElapse = 10;
 // A drain yields to Qt after this many messages so that input and painting go on.
@@ -371,6 +372,14 @@ bool QueueHost::event(QEvent* e)
         runIdle();
         return true;
     }
+    if (e->type() == kFirstIdleEvent) {
+        // Paints come before idle time: what the window system delivered
+        // before the loop began (the main window's first expose) is painted
+        // before the first idle pass, which would hold up the first frame.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        scheduleIdle();
+        return true;
+    }
     return QObject::event(e);
 }
 
@@ -490,7 +499,8 @@ int runLoop(std::function<bool(MSG*)> preTranslate, std::function<bool(long)> id
     RunState* outer = g_run;
     g_run = &state;
     scheduleDrain();
-    scheduleIdle();
+    if (QueueHost* h = host())
+        QCoreApplication::postEvent(h, new QEvent(kFirstIdleEvent), Qt::LowEventPriority);
     armWakeTimer();
     if (!state.done)
         loop.exec();

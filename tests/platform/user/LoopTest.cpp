@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -43,6 +44,22 @@ TEST_F(LoopTest, RunsUntilQuitWithPreTranslateAndIdle)
     ASSERT_FALSE(idleCounts.empty());
     EXPECT_EQ(idleCounts.front(), 0);
     EXPECT_EQ(idleCounts.back(), 2) << "idle counts up while it asks for more";
+}
+
+TEST_F(LoopTest, AWindowShownBeforeTheLoopIsPaintedBeforeTheFirstIdlePass)
+{
+    HWND h = makeWindow(120, 80, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    QWidget* widget = UserWindowWidget(h);
+    ASSERT_NE(widget, nullptr);
+    armSafetyQuit();
+    bool exposedAtIdle = false;
+    const int code = UserRunMessageLoop(nullptr, [&](long) {
+        exposedAtIdle = widget->windowHandle() && widget->windowHandle()->isExposed();
+        PostQuitMessage(0);
+        return false;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(exposedAtIdle);
 }
 
 TEST_F(LoopTest, QtInputIsTranslatedAndDispatchedByTheLoop)
