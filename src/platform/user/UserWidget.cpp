@@ -121,10 +121,14 @@ bool UserWidget::event(QEvent* e)
 void UserWidget::paintEvent(QPaintEvent* e)
 {
     UserWindow* w = UserRegistry::find(m_hwnd);
+    const QRect client = w ? QRect(QPoint(0, 0), w->clientSize) : QRect();
+    // A frame all under its view shows none of its pixels: they need not
+    // even be brought to size for this.
+    if (w && (e->region() - QRegion(client)).isEmpty() && UserWindows::coveredByChildren(*w, e->region()))
+        return;
     if (w)
         UserWindows::ensureSurface(*w);
     QPainter p(this);
-    const QRect client = w ? QRect(QPoint(0, 0), w->clientSize) : QRect();
     if (w && w->surface) {
         const QRect r = e->rect() & client & w->surface->image.rect();
         if (!r.isEmpty())

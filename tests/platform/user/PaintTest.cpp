@@ -227,6 +227,8 @@ TEST_F(PaintTest, AWindowAllUnderItsChildIsStillPaintedAndItsPaintComesBackWhenI
     const UserWindow* w = UserRegistry::find(h);
     ASSERT_NE(w, nullptr);
     EXPECT_NE(w->surface->image.size(), QSize(120, 80)) << "nothing of it shows: its pixels wait";
+    UserWindowWidget(h)->grab();
+    EXPECT_NE(w->surface->image.size(), QSize(120, 80)) << "nor does Qt's painting of it show any";
 
     ShowWindow(child, SW_HIDE);
     EXPECT_EQ(surfacePixel(h, 60, 40), kWhite) << "brought to size when looked at";
