@@ -915,21 +915,27 @@ bool GdiDC::textPathBounds(int x, int y, const WCHAR* text, int count, POINT* le
     const PathToLogical toLogical = pathToLogical();
     bool any = false;
     POINT lo{}, hi{};
-    run.forEachPiece([&](const GdiTextRun& piece, double px) {
-        for (const QPointF& h : piece.hull()) {
-            const double hx = h.x() + px, hy = h.y();
-            const POINT q = toLogical(m11 * hx + m21 * hy + dx, m12 * hx + m22 * hy + dy);
-            if (!any) {
-                lo = hi = q;
-                any = true;
-                continue;
-            }
-            lo.x = std::min(lo.x, q.x);
-            lo.y = std::min(lo.y, q.y);
-            hi.x = std::max(hi.x, q.x);
-            hi.y = std::max(hi.y, q.y);
+    auto visit = [&](double hx, double hy) {
+        const POINT q = toLogical(m11 * hx + m21 * hy + dx, m12 * hx + m22 * hy + dy);
+        if (!any) {
+            lo = hi = q;
+            any = true;
+            return;
         }
-    });
+        lo.x = std::min(lo.x, q.x);
+        lo.y = std::min(lo.y, q.y);
+        hi.x = std::max(hi.x, q.x);
+        hi.y = std::max(hi.y, q.y);
+    };
+    // A line measured once needs no hull of its own; the pieces of a long
+    // line keep theirs from one keystroke to the next.
+    if (run.pieces.empty()) {
+        run.forEachGlyphHullPoint(visit);
+    } else {
+        for (const GdiTextRun::Piece& piece : run.pieces)
+            for (const QPointF& h : piece.run->hull())
+                visit(h.x() + piece.x, h.y());
+    }
     if (any) {
         *least = lo;
         *greatest = hi;

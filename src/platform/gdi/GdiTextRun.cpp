@@ -156,8 +156,6 @@ std::vector<QPointF> convexHull(std::vector<QPointF> p)
     return h;
 }
 
-// The hull of each glyph's outline, in the glyph's own coordinates, kept per
-// font and glyph: a long line repeats few glyphs many times.
 struct GlyphKey {
     QRawFont font;
     size_t fontHash;
@@ -168,7 +166,9 @@ struct GlyphKeyHash {
     size_t operator()(const GlyphKey& k) const { return k.fontHash ^ (size_t(k.glyph) * 0x9E3779B97F4A7C15ull); }
 };
 
-const std::vector<QPointF>& glyphHull(const QRawFont& font, size_t fontHash, quint32 glyph)
+} // namespace
+
+const std::vector<QPointF>& GdiTextRun::glyphHull(const QRawFont& font, size_t fontHash, quint32 glyph)
 {
     static auto* hulls = new std::unordered_map<GlyphKey, std::vector<QPointF>, GlyphKeyHash>;
     GlyphKey key{font, fontHash, glyph};
@@ -186,6 +186,8 @@ const std::vector<QPointF>& glyphHull(const QRawFont& font, size_t fontHash, qui
     }
     return hulls->emplace(std::move(key), convexHull(std::move(points))).first->second;
 }
+
+namespace {
 
 // Pieces: texts up to this length are laid out at once.
 constexpr qsizetype kPiecesFrom = 1024;
@@ -355,17 +357,7 @@ const std::vector<QPointF>& GdiTextRun::hull() const
 {
     if (!m_hullReady) {
         std::vector<QPointF> points;
-        for (const QGlyphRun& run : glyphs) {
-            const QRawFont raw = run.rawFont();
-            const QList<quint32> indexes = run.glyphIndexes();
-            const QList<QPointF> positions = run.positions();
-            const size_t fontHash = qHash(raw);
-            for (qsizetype i = 0; i < indexes.size() && i < positions.size(); ++i) {
-                const QPointF at = positions[i];
-                for (const QPointF& q : glyphHull(raw, fontHash, indexes[i]))
-                    points.emplace_back(q.x() + at.x(), q.y() + at.y());
-            }
-        }
+        forEachGlyphHullPoint([&](double x, double y) { points.emplace_back(x, y); });
         m_hull = convexHull(std::move(points));
         m_hullReady = true;
         account(m_hull.capacity() * sizeof(QPointF));

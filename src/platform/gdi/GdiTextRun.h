@@ -3,6 +3,7 @@
 #include <QGlyphRun>
 #include <QList>
 #include <QPainterPath>
+#include <QRawFont>
 #include <QRectF>
 #include <QString>
 
@@ -52,8 +53,30 @@ public:
     const Outline& outline() const;
     // The outline points on the convex hull of a run laid out on its own
     // (computed to exactly the coordinates outline() gives them): the
-    // extremes of the outline in any direction are among them.
+    // extremes of the outline in any direction are among them. Kept, for the
+    // pieces of long lines that stay the same from one keystroke to the next.
     const std::vector<QPointF>& hull() const;
+    // Calls f(x, y) for the hull points of each glyph of a run laid out on
+    // its own, in the run's coordinates: more points than hull(), but no
+    // sorting, for a run measured once.
+    template <class F>
+    void forEachGlyphHullPoint(F&& f) const
+    {
+        for (const QGlyphRun& run : glyphs) {
+            const QRawFont raw = run.rawFont();
+            const size_t fontHash = qHash(raw);
+            const QList<quint32> indexes = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            for (qsizetype i = 0; i < indexes.size() && i < positions.size(); ++i) {
+                const QPointF at = positions[i];
+                for (const QPointF& q : glyphHull(raw, fontHash, indexes[i]))
+                    f(q.x() + at.x(), q.y() + at.y());
+            }
+        }
+    }
+    // The hull of one glyph's outline in its own coordinates, kept per font
+    // and glyph: a long line repeats few glyphs many times.
+    static const std::vector<QPointF>& glyphHull(const QRawFont& font, size_t fontHash, quint32 glyph);
 
     // Cached by face and text; the reference is valid until the next call.
     static const GdiTextRun& get(const GdiFontFace& face, const QString& text);

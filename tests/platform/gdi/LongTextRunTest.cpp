@@ -103,8 +103,9 @@ TEST(LongTextRun, PiecesHoldTheGlyphsOfTheWholeLineWhereTheWholeLinePutsThem)
         const QString text = QString::fromUtf16(c.text.data(), qsizetype(c.text.size()));
         const GdiTextRun& run = GdiTextRun::get(face, text);
         EXPECT_EQ(!run.pieces.empty(), c.inPieces);
-        if (c.inPieces && c.text.size() > 2000)
+        if (c.inPieces && c.text.size() > 2000) {
             EXPECT_GT(run.pieces.size(), 4u);
+        }
         const auto whole = GdiTextRun::layOutWhole(face, text);
         EXPECT_EQ(run.advance, whole->advance);
         const std::vector<Glyph> ours = GlyphsOf(run), theirs = GlyphsOf(*whole);
