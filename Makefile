@@ -45,6 +45,10 @@ bench:
 
 # The editor's libFuzzer target, built with clang and the sanitizers, run for
 # FUZZ_SECONDS on FUZZ_JOBS processes; new inputs collect in build-fuzz/corpus.
+# Leaks are not looked for: the toolkit keeps caches for the whole process, so
+# nearly every input ends with more allocations than frees, and libFuzzer would
+# run each such input a second time to look for a leak. Each worker's log ends
+# with its statistics (stat::number_of_executed_units).
 FUZZ_BUILD := build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 1
@@ -56,8 +60,8 @@ fuzz:
 	cmake --build $(FUZZ_BUILD) --target editor_fuzz -j $(JOBS)
 	mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/artifacts
 	cd $(FUZZ_BUILD) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 tests/fuzz/editor_fuzz \
-	  -max_total_time=$(FUZZ_SECONDS) -jobs=$(FUZZ_JOBS) -workers=$(FUZZ_JOBS) -max_len=4096 -timeout=20 \
-	  -artifact_prefix=artifacts/ $(FUZZ_ARGS) corpus ../tests/fuzz/corpus
+	  -max_total_time=$(FUZZ_SECONDS) -jobs=$(FUZZ_JOBS) -workers=$(FUZZ_JOBS) -max_len=4096 -timeout=20 -detect_leaks=0 \
+	  -print_final_stats=1 -artifact_prefix=artifacts/ $(FUZZ_ARGS) corpus ../tests/fuzz/corpus
 
 # Slantpad against a plain Qt main window and a Qt text editor under one Xvfb:
 # first frame, memory, idle CPU and keystroke cost, as medians and ratios.

@@ -17,6 +17,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,9 +26,14 @@ namespace {
 
 constexpr WCHAR kClassName[] = u"SlantpadEditorFuzz";
 constexpr UINT kMarker = WM_USER + 7;
+// Every mouse message clears an off-screen surface the size of the client
+// area, so the window's area weighs on every execution. This still holds a
+// few lines of text, and text still runs off its edges.
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
 // Enough for results that run off the window at any angle; short enough that
-// one execution stays in the millisecond range (every later keystroke on the
-// line measures its outline again). Long results have tests of their own.
+// one execution stays in the millisecond range (every later keystroke
+// measures the whole line again). Long results have tests of their own.
 constexpr size_t kMaxImeUnits = 160;
 
 [[noreturn]] void Fail(const char* what, long a = 0, long b = 0)
@@ -184,8 +190,12 @@ public:
         for (size_t i = 0; i < m_lines.size(); ++i) {
             const CString& l = m_lines[i];
             Require(l.GetLength() >= 0, "line length", l.GetLength());
-            Require(std::u16string(l.GetString(), size_t(l.GetLength())) == model.lines[i], "line text as the rules say",
-                    long(i));
+            // Compared in place: copying every line after every message made
+            // the check cost more than the editing it checks.
+            const std::u16string& want = model.lines[i];
+            Require(size_t(l.GetLength()) == want.size() &&
+                        (want.empty() || std::memcmp(l.GetString(), want.data(), want.size() * sizeof(char16_t)) == 0),
+                    "line text as the rules say", long(i));
         }
         Require(size_t(m_nCaretLine) == model.line && size_t(m_nCaretColumn) == model.column,
                 "caret as the rules say", m_nCaretLine, long(model.line));
@@ -381,8 +391,9 @@ void Step(Run& run)
         run.tool->SetAngle(ChooseAngle(s));
         break;
     case 13: { // a new click: this tracking ends and another starts there
-        const int x = int(s.Unit() % 4000) - 1000;
-        const int y = int(s.Unit() % 4000) - 1000;
+        // One window's width and height of room on every side.
+        const int x = int(s.Unit() % (4 * kWidth)) - kWidth;
+        const int y = int(s.Unit() % (4 * kHeight)) - kHeight;
         run.click = POINT{x, y};
         run.clickPending = true;
         PostMessageW(g_window, WM_KEYDOWN, VK_ESCAPE, 1);
@@ -449,7 +460,7 @@ void EditorFuzzSetUp()
     wc.lpszClassName = kClassName;
     if (!RegisterClassW(&wc))
         Fail("cannot register the window class");
-    g_window = CreateWindowExW(0, kClassName, u"", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 1000, nullptr, nullptr,
+    g_window = CreateWindowExW(0, kClassName, u"", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr, nullptr,
                                nullptr, nullptr);
     g_other = CreateWindowExW(0, kClassName, u"", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr,
                               nullptr);
@@ -465,7 +476,7 @@ void EditorFuzzRun(const uint8_t* data, size_t size)
     EditorFuzzSetUp();
     Drain();
     g_dc->SetROP2(R2_COPYPEN);
-    g_dc->FillSolidRect(0, 0, 1000, 1000, RGB(192, 192, 192));
+    g_dc->FillSolidRect(0, 0, kWidth, kHeight, RGB(192, 192, 192));
 
     Script script(data, size);
     auto tool = std::make_unique<FuzzTool>(g_view);

@@ -1,6 +1,7 @@
 """Writes the fixed seed corpus: one small script per kind of operation and a
 few mixed ones. Each script is a sequence of operation bytes (kind = byte % 16)
-followed by that operation's arguments, as the fuzzing target reads them."""
+followed by that operation's arguments, as the fuzzing target reads them.
+The folder's other files are inputs kept from fuzzing runs; this leaves them."""
 import os
 import struct
 
@@ -9,6 +10,8 @@ HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'corpus')
 KEY, EDIT, CHAR, TEXT, IME, COMPOSE, MOUSE, TIMER, CAPTURE, CANCEL, ANGLE, CLICK, PAINT, OTHER = (
     0, 1, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)
 LEFT, RIGHT, UP, DOWN, RETURN, BACK, DELETE = range(7)
+# The target's window; a click reaches one window's width and height beyond it.
+WIDTH, HEIGHT = 320, 240
 
 
 def u16(v):
@@ -42,7 +45,8 @@ def angle(v):
 
 
 def click(x, y):
-    return bytes([CLICK]) + u16(x + 1000) + u16(y + 1000)
+    assert -WIDTH <= x < 3 * WIDTH and -HEIGHT <= y < 3 * HEIGHT
+    return bytes([CLICK]) + u16(x + WIDTH) + u16(y + HEIGHT)
 
 
 SEEDS = {
@@ -63,11 +67,11 @@ SEEDS = {
     'cancel': text('x') + bytes([CANCEL]) + text('y'),
     'angles': b''.join(angle(a) + text('ab') + edit(RETURN) for a in (-2**31, 2**31 - 1, 0, 90, 180, 270, -45)),
     'angle_table': b''.join(bytes([ANGLE, i]) + text('z') for i in range(16)),
-    'clicks': text('one') + click(500, 500) + text('two') + click(-900, -900) + click(2999, 2999) + text('far')
+    'clicks': text('one') + click(160, 120) + text('two') + click(-300, -220) + click(959, 719) + text('far')
               + click(0, 0),
     'paint': text('p') + bytes([PAINT]) + text('q') + bytes([PAINT, PAINT]),
     'other': bytes([OTHER, 3, 0, OTHER, 200, 1]) + text('o'),
-    'mixed': text('Mix') + ime([0x4E2D]) + angle(2**31 - 1) + edit(RETURN) + bytes([TIMER, 1]) + click(300, 300)
+    'mixed': text('Mix') + ime([0x4E2D]) + angle(2**31 - 1) + edit(RETURN) + bytes([TIMER, 1]) + click(200, 150)
              + text('ed') + bytes([CAPTURE, 0]) + edit(BACK) + angle(-2**31) + bytes([PAINT]) + edit(UP),
 }
 
