@@ -86,10 +86,11 @@ def scenario_startup(sc):
         check(img.at(cx + 10, cy + 10) == SILVER, 'silver canvas')
         # Make the window larger than the canvas: white beyond it, no scroll bars.
         s.x('windowsize', '--sync', wid, 1300, 1150)
-        img = s.wait_pixels(lambda i: i.at(cx + 1005, cy + 100) == WHITE, what='white right of the canvas')
-        check(img.at(cx + 999, cy + 100) == BLACK, 'right border at x = 999')
-        check(img.at(cx + 100, cy + 999) == BLACK and img.at(cx + 100, cy + 1003) == WHITE,
-              'bottom border at y = 999 with white below')
+        # The part a resize uncovers is white until the view has painted it,
+        # so wait for the borders as well as for the white beyond them.
+        s.wait_pixels(lambda i: i.at(cx + 1005, cy + 100) == WHITE and i.at(cx + 999, cy + 100) == BLACK and
+                      i.at(cx + 100, cy + 999) == BLACK and i.at(cx + 100, cy + 1003) == WHITE,
+                      what='the right and bottom borders at 999 with white beyond them')
 
 
 def ink(img, rect, predicate=is_text):
