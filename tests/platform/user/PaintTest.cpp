@@ -144,21 +144,42 @@ TEST_F(PaintTest, ScrollWindowMovesPixelsAndInvalidatesOnlyWhatIsUncovered)
     EXPECT_EQ(u.bottom, 60);
 }
 
-TEST_F(PaintTest, ResizeKeepsOldPixelsAndInvalidatesTheNewPart)
+// A 50 x 40 child painted black, then resized through `sizes` with nothing
+// drawn between: what every size on the way kept stays black, the rest is
+// white, and the update region reaches the final size.
+struct ResizeCase {
+    const char* name;
+    std::vector<QSize> sizes;
+    std::vector<QPoint> black, white;
+    int updateLeft; // where the part no size kept begins
+};
+
+TEST_F(PaintTest, ResizeKeepsWhatEverySizeKeptAndInvalidatesTheRest)
 {
-    HWND h = makeWindow(50, 40);
-    HWND child = makeChild(h, 1, 0, 0, 50, 40);
-    drainAll();
-    fillBlack(child);
-    ValidateRect(child, nullptr);
-    MoveWindow(child, 0, 0, 80, 40, FALSE);
-    EXPECT_EQ(surfacePixel(child, 45, 20), kBlack);
-    EXPECT_EQ(surfacePixel(child, 60, 20), kWhite);
-    RECT u;
-    ASSERT_TRUE(GetUpdateRect(child, &u, FALSE));
-    EXPECT_EQ(u.left, 50);
-    EXPECT_EQ(u.right, 80);
-    EXPECT_EQ(u.bottom, 40);
+    const ResizeCase cases[] = {
+        {"grown", {{80, 40}}, {{45, 20}, {5, 5}}, {{60, 20}}, 50},
+        // Layout passes through a small size and back.
+        {"shrunk and grown", {{20, 10}, {80, 40}}, {{5, 5}}, {{30, 20}, {45, 20}, {70, 20}}, 0},
+    };
+    for (const ResizeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND h = makeWindow(120, 80);
+        HWND child = makeChild(h, 1, 0, 0, 50, 40);
+        drainAll();
+        fillBlack(child);
+        ValidateRect(child, nullptr);
+        for (const QSize& size : c.sizes)
+            MoveWindow(child, 0, 0, size.width(), size.height(), FALSE);
+        for (const QPoint& p : c.black)
+            EXPECT_EQ(surfacePixel(child, p.x(), p.y()), kBlack) << p.x() << "," << p.y();
+        for (const QPoint& p : c.white)
+            EXPECT_EQ(surfacePixel(child, p.x(), p.y()), kWhite) << p.x() << "," << p.y();
+        RECT u;
+        ASSERT_TRUE(GetUpdateRect(child, &u, FALSE));
+        EXPECT_EQ(u.left, c.updateLeft);
+        EXPECT_EQ(u.right, c.sizes.back().width());
+        EXPECT_EQ(u.bottom, c.sizes.back().height());
+    }
 }
 
 TEST_F(PaintTest, QtResizeOfAShownWindowPostsSize)
@@ -183,25 +204,6 @@ TEST_F(PaintTest, QtResizeOfAShownWindowPostsSize)
     GetClientRect(h, &rc);
     EXPECT_EQ(rc.right, 130);
     EXPECT_EQ(rc.bottom, 70);
-}
-
-TEST_F(PaintTest, PixelsCutOffByAShrinkStayGoneWhenTheWindowGrowsBeforeAPaint)
-{
-    HWND h = makeWindow(120, 80);
-    HWND child = makeChild(h, 1, 0, 0, 50, 40);
-    drainAll();
-    fillBlack(child);
-    ValidateRect(child, nullptr);
-    // Layout passes through a small size and back with nothing drawn between.
-    MoveWindow(child, 0, 0, 20, 10, FALSE);
-    MoveWindow(child, 0, 0, 80, 40, FALSE);
-    EXPECT_EQ(surfacePixel(child, 5, 5), kBlack) << "kept by every size on the way";
-    EXPECT_EQ(surfacePixel(child, 30, 20), kWhite) << "cut off by the small size";
-    EXPECT_EQ(surfacePixel(child, 70, 20), kWhite);
-    RECT u;
-    ASSERT_TRUE(GetUpdateRect(child, &u, FALSE));
-    EXPECT_EQ(u.right, 80);
-    EXPECT_EQ(u.bottom, 40);
 }
 
 TEST_F(PaintTest, AWindowAllUnderItsChildIsStillPaintedAndItsPaintComesBackWhenItShows)
