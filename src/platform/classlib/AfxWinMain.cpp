@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QThreadPool>
 #include <QTranslator>
 
 #include <cstdio>
@@ -43,6 +44,11 @@ int AfxWinMain(int argc, char** argv)
     std::unique_ptr<QApplication> ownApp;
     if (!QCoreApplication::instance())
         ownApp = std::make_unique<QApplication>(argc, argv);
+    // Qt's raster engine shares a fill of many rows (a scroll bar's gradient)
+    // out among pool threads; for the small fills of controls, starting and
+    // waking those threads costs more than the fill (1.9 vs 1.1 ms for the
+    // first scroll bar). One thread keeps that hand-off cheap.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     if (!desktopFileName().IsEmpty())
         QGuiApplication::setDesktopFileName(ToQString(desktopFileName()));
 

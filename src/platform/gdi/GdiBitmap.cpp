@@ -1,5 +1,7 @@
 #include "GdiBitmap.h"
 
+#include "GdiPixels.h"
+
 bool GdiBitmap::sizeAcceptable(int64_t width, int64_t height)
 {
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
@@ -12,7 +14,7 @@ GdiBitmap* GdiBitmap::create(int width, int height)
     if (!sizeAcceptable(width, height))
         return nullptr;
     auto* b = new GdiBitmap;
-    b->image = QImage(width, height, QImage::Format_RGB32);
+    b->image = GdiNewImage(width, height);
     if (b->image.isNull()) {
         delete b;
         return nullptr;

@@ -1,5 +1,7 @@
 #include "GdiRaster.h"
 
+#include "GdiPixels.h"
+
 #include <cstring>
 
 namespace gdiraster {
@@ -71,7 +73,7 @@ void bltRop3(QImage& dst, const QRect& r, const QImage* src, QPoint sp, uint32_t
         const uint32_t v = (m[0] & kRgb) | kOpaque;
         for (int y = 0; y < r.height(); ++y) {
             uint32_t* d = reinterpret_cast<uint32_t*>(dbits + qsizetype(r.y() + y) * dbpl) + r.x();
-            std::fill(d, d + w, v);
+            GdiFillPixels(d, size_t(w), v);
         }
         return;
     }
@@ -139,7 +141,7 @@ void SpanWriter::span(int y, int x0, int x1)
             continue;
         uint32_t* row = reinterpret_cast<uint32_t*>(m_bits + qsizetype(y) * m_bpl);
         if (am == 0) {
-            std::fill(row + a, row + b, xm | kOpaque);
+            GdiFillPixels(row + a, size_t(b - a), xm | kOpaque);
             continue;
         }
         for (int x = a; x < b; ++x)

@@ -1,5 +1,6 @@
 #include "UserWindow.h"
 
+#include "GdiPixels.h"
 #include "GdiSurface.h"
 #include "UserInputFilter.h"
 #include "UserQueue.h"
@@ -144,7 +145,7 @@ GdiSurface* ensureSurface(UserWindow& w)
         return w.surface.get();
     // Each pixel of the new image is written once: what every resize since
     // kept is copied row by row, only the rest made white.
-    QImage image(size, QImage::Format_RGB32);
+    QImage image = GdiNewImage(size.width(), size.height());
     const QSize kept = w.surfaceKept.boundedTo(before.size()).boundedTo(size);
     const bool keep = !before.isNull() && before.format() == QImage::Format_RGB32;
     const int keptWidth = keep ? kept.width() : 0;
@@ -157,7 +158,7 @@ GdiSurface* ensureSurface(UserWindow& w)
             std::memcpy(row, before.constScanLine(y), size_t(keptWidth) * sizeof(QRgb));
             x = keptWidth;
         }
-        std::fill(row + x, row + image.width(), white);
+        GdiFillPixels(row + x, size_t(image.width() - x), white);
     }
     if (!keep && !before.isNull() && !image.isNull() && !kept.isEmpty()) {
         QPainter p(&image);

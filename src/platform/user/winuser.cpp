@@ -2,6 +2,7 @@
 // the default window procedure.
 #include "winuser.h"
 
+#include "GdiPixels.h"
 #include "GdiSurface.h"
 #include "UserBridge.h"
 #include "UserInputFilter.h"
@@ -228,6 +229,10 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         widget->resize(size);
         if (x != CW_USEDEFAULT)
             widget->move(x, y);
+        // Its first paint needs pixels for the surface of the window or of
+        // its view, and for a bitmap a view draws into off-screen: they are
+        // made ready while the window is being built.
+        GdiPrepareImages(size.width(), size.height(), 2);
     }
     widget->layoutScrollBars();
     UserWindows::applyClientSize(*w);

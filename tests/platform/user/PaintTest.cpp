@@ -1,6 +1,7 @@
 // Window surfaces: client DCs, paint DCs, erasing, scrolling and resizing.
 #include "UserTestSupport.h"
 
+#include "GdiPixels.h"
 #include "GdiSurface.h"
 #include "UserWindow.h"
 
@@ -180,6 +181,26 @@ TEST_F(PaintTest, ResizeKeepsWhatEverySizeKeptAndInvalidatesTheRest)
         EXPECT_EQ(u.right, c.sizes.back().width());
         EXPECT_EQ(u.bottom, c.sizes.back().height());
     }
+}
+
+// A window's surface may be made in the memory of one just destroyed: what
+// it shows before its first paint is white all the same.
+TEST_F(PaintTest, SurfaceInKeptMemoryStartsWhite)
+{
+    HWND gone = makeWindow(700, 500);
+    fillBlack(gone);
+    DestroyWindow(gone);
+    drainAll();
+    const GdiPixelStats before = GdiPixelStatistics();
+    HWND h = makeWindow(700, 500);
+    HDC dc = GetDC(h);
+    const QImage image = GdiDCImage(dc);
+    ReleaseDC(h, dc);
+    EXPECT_GT(GdiPixelStatistics().reused, before.reused) << "kept memory was used";
+    ASSERT_EQ(image.size(), QSize(700, 500));
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ASSERT_EQ(image.pixel(x, y) | 0xFF000000, kWhite) << x << "," << y;
 }
 
 TEST_F(PaintTest, QtResizeOfAShownWindowPostsSize)

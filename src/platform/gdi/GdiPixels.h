@@ -1,0 +1,36 @@
+// Pixel memory for window-sized images (surfaces, off-screen bitmaps).
+#pragma once
+
+#include <QImage>
+
+#include <cstddef>
+#include <cstdint>
+
+// A Format_RGB32 image whose pixels are not initialised; null when memory is
+// short. Large ones are backed by 2 MiB pages where the system offers them:
+// each small page costs a fault when first written, which for a window-sized
+// image is most of the cost of its first paint. The memory of large images
+// freed is kept for the next ones, since full repaints make and drop an
+// off-screen bitmap of the same size each time.
+QImage GdiNewImage(int width, int height);
+
+// Makes the memory of `count` images of up to width x height ready on a
+// helper thread, so that a window's first paints (its surface, the bitmap a
+// view draws into off-screen) find it written once already. Returns at once;
+// an image asked for before the helper is done is made as usual.
+void GdiPrepareImages(int width, int height, int count);
+
+// Sets n pixels to one value: the C library's wide fill, which runs several
+// times faster than a plain loop over 32-bit stores.
+void GdiFillPixels(uint32_t* pixels, size_t n, uint32_t value);
+
+// For tests: large blocks handed out, how many of them came from kept
+// memory, and how many blocks helpers have made ready.
+struct GdiPixelStats {
+    long long blocks = 0;
+    long long reused = 0;
+    long long prepared = 0;
+};
+GdiPixelStats GdiPixelStatistics();
+// For tests: waits until no helper of GdiPrepareImages is at work.
+void GdiFinishPreparing();

@@ -1,0 +1,107 @@
+// Pixel memory of window-sized images: the wide fill, large images in kept
+// memory, and memory made ready ahead on a helper thread.
+#include "GdiPixels.h"
+#include "GdiSurface.h"
+#include "GdiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QPainter>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+TEST(PixelMemory, FillSetsExactlyTheGivenPixels)
+{
+    constexpr uint32_t kGuard = 0x12345678u, kValue = 0xFFC0C0C0u;
+    for (size_t n : {size_t(0), size_t(1), size_t(7), size_t(8), size_t(9), size_t(1000)}) {
+        SCOPED_TRACE(n);
+        std::vector<uint32_t> buffer(n + 2, kGuard);
+        GdiFillPixels(buffer.data() + 1, n, kValue);
+        EXPECT_EQ(buffer.front(), kGuard);
+        EXPECT_EQ(buffer.back(), kGuard);
+        for (size_t i = 1; i <= n; ++i)
+            ASSERT_EQ(buffer[i], kValue) << i;
+    }
+}
+
+TEST(PixelMemory, LargeAndSmallImagesAreOrdinaryWritableImages)
+{
+    for (QSize size : {QSize(100, 100), QSize(800, 600), QSize(1001, 700)}) {
+        SCOPED_TRACE(size.width());
+        QImage image = GdiNewImage(size.width(), size.height());
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size(), size);
+        EXPECT_EQ(image.format(), QImage::Format_RGB32);
+        EXPECT_EQ(image.bytesPerLine(), size.width() * 4);
+        image.fill(0xFFFFFFFFu);
+        {
+            QPainter p(&image);
+            p.fillRect(QRect(10, 10, 5, 5), Qt::black);
+        }
+        EXPECT_EQ(image.pixel(12, 12), 0xFF000000u);
+        EXPECT_EQ(image.pixel(size.width() - 1, size.height() - 1), 0xFFFFFFFFu);
+        // A copy is the copy's own: writing it leaves the original alone.
+        QImage copy = image;
+        copy.setPixel(0, 0, 0xFF000000u);
+        EXPECT_EQ(image.pixel(0, 0), 0xFFFFFFFFu);
+    }
+    EXPECT_TRUE(GdiNewImage(0, 10).isNull());
+    EXPECT_TRUE(GdiNewImage(10, -1).isNull());
+}
+
+// A bitmap made in the memory of one just deleted starts black all the same.
+TEST(PixelMemory, BitmapInKeptMemoryStartsBlack)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP first = CreateCompatibleBitmap(dc, 780, 520);
+    ASSERT_NE(first, nullptr);
+    HGDIOBJ old = SelectObject(dc, first);
+    PatBlt(dc, 0, 0, 780, 520, WHITENESS);
+    SelectObject(dc, old);
+    DeleteObject(first);
+
+    const GdiPixelStats before = GdiPixelStatistics();
+    HBITMAP second = CreateCompatibleBitmap(dc, 780, 520);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(GdiPixelStatistics().reused, before.reused + 1) << "the deleted bitmap's memory is used again";
+    const QImage image = GdiBitmapImage(second);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ASSERT_EQ(TestCanvas::PixelOf(image, x, y), RGB(0, 0, 0)) << x << "," << y;
+    DeleteObject(second);
+    DeleteDC(dc);
+}
+
+TEST(PixelMemory, PreparedMemoryServesTheNextImages)
+{
+    GdiPrepareImages(800, 600, 2);
+    GdiFinishPreparing();
+    const GdiPixelStats before = GdiPixelStatistics();
+    QImage surface = GdiNewImage(784, 520);
+    QImage bitmap = GdiNewImage(784, 520);
+    ASSERT_FALSE(surface.isNull());
+    ASSERT_FALSE(bitmap.isNull());
+    EXPECT_EQ(GdiPixelStatistics().reused, before.reused + 2);
+    EXPECT_NE(surface.constBits(), bitmap.constBits());
+    surface.fill(0xFFFFFFFFu);
+    bitmap.fill(0xFF000000u);
+    EXPECT_EQ(surface.pixel(783, 519), 0xFFFFFFFFu);
+    EXPECT_EQ(bitmap.pixel(0, 0), 0xFF000000u);
+
+    // Asked again while enough is kept, it prepares nothing more.
+    surface = QImage();
+    bitmap = QImage();
+    const long long prepared = GdiPixelStatistics().prepared;
+    GdiPrepareImages(800, 600, 2);
+    GdiFinishPreparing();
+    EXPECT_EQ(GdiPixelStatistics().prepared, prepared);
+    // Images too small for 2 MiB pages take nothing kept.
+    const long long reused = GdiPixelStatistics().reused;
+    EXPECT_FALSE(GdiNewImage(200, 200).isNull());
+    EXPECT_EQ(GdiPixelStatistics().reused, reused);
+}
+
+} // namespace
