@@ -9,6 +9,7 @@
 #include <QCursor>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QWindow>
 
@@ -180,8 +181,20 @@ bool UserInputFilter::eventFilter(QObject* watched, QEvent* event)
         }
         break;
     case QEvent::MouseMove:
+        UserQueue::noteCursor(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
         if (g_clip && event->spontaneous())
             enforceClip();
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        UserQueue::noteCursor(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+        break;
+    case QEvent::Enter:
+        UserQueue::noteCursor(static_cast<QEnterEvent*>(event)->globalPosition().toPoint());
+        break;
+    case QEvent::Wheel:
+        UserQueue::noteCursor(static_cast<QWheelEvent*>(event)->globalPosition().toPoint());
         break;
     case QEvent::Close:
         // A close request on a top-level Qt window (its close box) asks the

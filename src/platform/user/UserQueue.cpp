@@ -6,7 +6,6 @@
 #include "winbase.h"
 
 #include <QCoreApplication>
-#include <QCursor>
 #include <QEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -194,15 +193,9 @@ bool inRange(UINT message, UINT lo, UINT hi)
 
 DWORD messageTime() { return GetTickCount(); }
 
-POINT cursorPos()
-{
-    POINT p{0, 0};
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        QPoint q = QCursor::pos();
-        p = POINT{q.x(), q.y()};
-    }
-    return p;
-}
+QPoint g_cursor;
+
+POINT cursorPos() { return POINT{g_cursor.x(), g_cursor.y()}; }
 
 // Effects of taking a message off the queue.
 void taken(const Posted& p)
@@ -454,6 +447,8 @@ void forgetWindow(HWND hwnd)
 }
 
 void wake() { scheduleDrain(); }
+
+void noteCursor(const QPoint& global) { g_cursor = global; }
 
 LRESULT callProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {

@@ -5,6 +5,7 @@
 
 #include "winuser.h"
 
+#include <QPoint>
 #include <QString>
 
 #include <functional>
@@ -36,6 +37,11 @@ bool takePosted(HWND hwnd, UINT message, MSG* out);
 void forgetWindow(HWND hwnd);
 // Something may have become available (a window got invalid): wake a drainer.
 void wake();
+// The pointer's position on the screen as the last mouse event reported it;
+// messages are stamped with it. Asking the window system instead would cost
+// a round trip per message.
+void noteCursor(const QPoint& global);
+
 // Calls a window procedure with the window kept alive during the call.
 LRESULT callProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -254,6 +254,7 @@ TEST_F(InputTest, MouseButtonsMovesAndWheelBecomeMessagesInClientCoordinates)
     EXPECT_EQ(m.wParam, WPARAM(MK_LBUTTON | MK_CONTROL));
     EXPECT_EQ(GET_X_LPARAM(m.lParam), 15);
     EXPECT_EQ(GET_Y_LPARAM(m.lParam), 25);
+    EXPECT_EQ(QPoint(m.pt.x, m.pt.y), w->mapToGlobal(QPoint(15, 25))) << "stamped with the pointer on the screen";
     EXPECT_LT(GetKeyState(VK_LBUTTON), 0);
 
     sendMouse(w, QEvent::MouseMove, {40, 30}, Qt::NoButton, Qt::LeftButton | Qt::RightButton, Qt::ShiftModifier);
@@ -286,6 +287,11 @@ TEST_F(InputTest, MouseButtonsMovesAndWheelBecomeMessagesInClientCoordinates)
     EXPECT_EQ(LOWORD(m.wParam), MK_SHIFT);
     EXPECT_EQ(GET_X_LPARAM(m.lParam), global.x()) << "wheel positions are on the screen";
     EXPECT_EQ(GET_Y_LPARAM(m.lParam), global.y());
+
+    PostMessageW(h, WM_USER, 0, 0);
+    m = take();
+    EXPECT_EQ(m.message, UINT(WM_USER));
+    EXPECT_EQ(QPoint(m.pt.x, m.pt.y), global) << "where the last mouse event left the pointer";
 }
 
 TEST_F(InputTest, CapturedMouseGoesToTheHolderWithSignedCoordinates)
