@@ -2,6 +2,7 @@
 
 #include "CStringQt.h"
 #include "CWinApp.h"
+#include "GdiFontSystem.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -40,6 +41,7 @@ void AfxSetDesktopFileName(LPCTSTR lpszName)
 
 int AfxWinMain(int argc, char** argv)
 {
+    GdiStartFontSystem();
     // A QApplication that exists already (a test's) is used as it is.
     std::unique_ptr<QApplication> ownApp;
     if (!QCoreApplication::instance())

@@ -442,12 +442,16 @@ void CFrameWnd::InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible)
 
 void CFrameWnd::ActivateFrame(int nCmdShow)
 {
+    const bool wasVisible = IsWindowVisible() != FALSE;
     if (nCmdShow == -1)
-        nCmdShow = IsWindowVisible() ? SW_SHOW : SW_SHOWNORMAL;
+        nCmdShow = wasVisible ? SW_SHOW : SW_SHOWNORMAL;
     ShowWindow(nCmdShow);
     if (nCmdShow != SW_HIDE)
         if (AfxFrameMainWindow* window = m_pPrivate->mainWindow) {
-            window->raise();
+            // A window this show has just mapped is on top already: restacking
+            // it would cost the window system a configure and us its answers.
+            if (wasVisible)
+                window->raise();
             window->activateWindow();
         }
 }
