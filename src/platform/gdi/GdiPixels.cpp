@@ -140,7 +140,6 @@ QImage GdiNewImage(int width, int height)
     {
         Pool& p = pool();
         std::lock_guard<std::mutex> lock(p.mutex);
-        ++p.stats.blocks;
         Block* best = nullptr;
         for (Block& slot : p.kept)
             if (fits(slot, length) && (!best || slot.length < best->length))

@@ -24,10 +24,9 @@ void GdiPrepareImages(int width, int height, int count);
 // times faster than a plain loop over 32-bit stores.
 void GdiFillPixels(uint32_t* pixels, size_t n, uint32_t value);
 
-// For tests: large blocks handed out, how many of them came from kept
-// memory, and how many blocks helpers have made ready.
+// For tests: how many large images were made in kept memory, and how many
+// blocks helpers have made ready.
 struct GdiPixelStats {
-    long long blocks = 0;
     long long reused = 0;
     long long prepared = 0;
 };

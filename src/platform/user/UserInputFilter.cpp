@@ -9,7 +9,6 @@
 #include <QCursor>
 #include <QDialog>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QWindow>
 
@@ -164,6 +163,9 @@ HWND UserInputFilter::windowForFrame(const QWidget* frame)
 
 bool UserInputFilter::eventFilter(QObject* watched, QEvent* event)
 {
+    // Mouse, wheel and enter events say where the pointer is.
+    if (event->isSinglePointEvent())
+        UserQueue::noteCursor(static_cast<QSinglePointEvent*>(event)->globalPosition().toPoint());
     switch (event->type()) {
     case QEvent::ShortcutOverride:
         // While a window holds the capture, no shortcut or mnemonic fires.
@@ -181,20 +183,8 @@ bool UserInputFilter::eventFilter(QObject* watched, QEvent* event)
         }
         break;
     case QEvent::MouseMove:
-        UserQueue::noteCursor(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
         if (g_clip && event->spontaneous())
             enforceClip();
-        break;
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-        UserQueue::noteCursor(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
-        break;
-    case QEvent::Enter:
-        UserQueue::noteCursor(static_cast<QEnterEvent*>(event)->globalPosition().toPoint());
-        break;
-    case QEvent::Wheel:
-        UserQueue::noteCursor(static_cast<QWheelEvent*>(event)->globalPosition().toPoint());
         break;
     case QEvent::Close:
         // A close request on a top-level Qt window (its close box) asks the
