@@ -27,6 +27,19 @@ bool Contains(const CRect& outer, const CRect& inner)
            inner.bottom <= outer.bottom;
 }
 
+// The bitmap in the DC's own logical coordinates: its first pixel shows
+// the top-left corner of `mapped`.
+class BackgroundDC : public CMemoryDC {
+public:
+    BackgroundDC(CDC* dc, CBitmap* bitmap, const CRect& mapped) : CMemoryDC(dc, bitmap)
+    {
+        CPoint corner = mapped.TopLeft();
+        dc->LPtoDP(&corner);
+        if (IsReady())
+            MapLike(*this, *dc, corner);
+    }
+};
+
 } // namespace
 
 void CRotatedTextTool::SaveBackground(CDC* dc, const RECT& rect, const RECT& held)
@@ -64,14 +77,13 @@ void CRotatedTextTool::SaveBackground(CDC* dc, const RECT& rect, const RECT& hel
         already = CRect();
     }
 
-    CMemoryDC memory(dc, m_pBackground);
+    BackgroundDC memory(dc, m_pBackground, m_rcBitmap);
     if (!memory.IsReady())
         return;
     // Where the restore has just put the bitmap's own pixels back, the screen
     // and the bitmap agree already.
     for (const CRect& r : Outside(part, already))
-        memory.BitBlt(r.left - m_rcBitmap.left, r.top - m_rcBitmap.top, r.Width(), r.Height(), dc, r.left, r.top,
-                      SRCCOPY);
+        memory.BitBlt(r.left, r.top, r.Width(), r.Height(), dc, r.left, r.top, SRCCOPY);
     m_rcSaved = part;
 }
 
@@ -79,9 +91,9 @@ void CRotatedTextTool::RestoreBackground(CDC* dc)
 {
     if (!m_pBackground || !m_pBackground->m_hObject || m_rcSaved.IsRectEmpty())
         return;
-    CMemoryDC memory(dc, m_pBackground);
+    BackgroundDC memory(dc, m_pBackground, m_rcBitmap);
     if (!memory.IsReady())
         return;
-    dc->BitBlt(m_rcSaved.left, m_rcSaved.top, m_rcSaved.Width(), m_rcSaved.Height(), &memory,
-               m_rcSaved.left - m_rcBitmap.left, m_rcSaved.top - m_rcBitmap.top, SRCCOPY);
+    dc->BitBlt(m_rcSaved.left, m_rcSaved.top, m_rcSaved.Width(), m_rcSaved.Height(), &memory, m_rcSaved.left,
+               m_rcSaved.top, SRCCOPY);
 }

@@ -14,7 +14,7 @@ TextBoundsCache::DcKey TextBoundsCache::KeyOf(CDC* dc)
     key.viewportExt = dc->GetViewportExt();
     key.dpiX = dc->GetDeviceCaps(LOGPIXELSX);
     key.dpiY = dc->GetDeviceCaps(LOGPIXELSY);
-    key.textAlign = int(::GetTextAlign(dc->m_hAttribDC ? dc->m_hAttribDC : dc->m_hDC));
+    key.textAlign = int(dc->GetTextAlign());
     return key;
 }
 
@@ -111,7 +111,7 @@ void TextBoundsCache::Measure(CDC* dc, size_t i, const CString& text, POINT orig
     // line's outline holds millions of points.
     POINT least{}, greatest{};
     if (!text.IsEmpty() &&
-        ::GetTextPathBounds(dc->m_hDC, origin.x, origin.y, text.GetString(), text.GetLength(), &least, &greatest)) {
+        dc->GetTextPathBounds(origin.x, origin.y, text.GetString(), text.GetLength(), &least, &greatest)) {
         b.box = Box{least.x, least.y, greatest.x, greatest.y};
         b.hasPoints = true;
     }

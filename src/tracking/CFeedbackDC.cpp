@@ -63,26 +63,11 @@ CFeedbackDC::CFeedbackDC(CDC* targetDC, DWORD rop)
     }
     m_pOldBitmap = SelectObject(&s_bmpFeedback);
 
-    const HDC attrib = targetDC->m_hAttribDC;
-    const int mapMode = ::GetMapMode(attrib);
-    POINT windowOrg{0, 0};
-    POINT viewportOrg{0, 0};
-    ::GetWindowOrgEx(attrib, &windowOrg);
-    ::GetViewportOrgEx(attrib, &viewportOrg);
-    SetMapMode(mapMode);
-    SetWindowOrg(windowOrg.x, windowOrg.y);
-    if (mapMode == MM_ISOTROPIC || mapMode == MM_ANISOTROPIC) {
-        SIZE windowExt{0, 0};
-        SIZE viewportExt{0, 0};
-        ::GetWindowExtEx(attrib, &windowExt);
-        ::GetViewportExtEx(attrib, &viewportExt);
-        SetWindowExt(windowExt.cx, windowExt.cy);
-        SetViewportExt(viewportExt.cx, viewportExt.cy);
-    }
-    // The bitmap covers the clip box only: shift the device space so the clip
-    // box's top-left device pixel is the bitmap's first, whatever the scroll
-    // position. Logical coordinates stay those of the target.
-    SetViewportOrg(viewportOrg.x - deviceClip.left, viewportOrg.y - deviceClip.top);
+    // The bitmap covers the clip box only: the clip box's top-left device
+    // pixel is the bitmap's first, whatever the scroll position. Logical
+    // coordinates stay those of the target.
+    CMemoryDC::MapLike(*this, *targetDC, deviceClip.TopLeft());
+    const int mapMode = GetMapMode();
 
     const COLORREF background = targetDC->GetBkColor();
     CRect fill;

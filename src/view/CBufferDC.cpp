@@ -13,18 +13,18 @@ CBufferDC::CBufferDC(CDC* target, const RECT* area)
         target->LPtoDP(&m_rcArea);
         m_bmpBuffer.CreateCompatibleBitmap(target, m_rcArea.Width(), m_rcArea.Height());
         m_pOldBitmap = SelectObject(&m_bmpBuffer);
-        SetMapMode(target->GetMapMode());
-        SetWindowExt(target->GetWindowExt());
-        SetViewportExt(target->GetViewportExt());
+        CMemoryDC::MapLike(*this, *target, CPoint(0, 0));
+        // The area's corner is the bitmap's first pixel by the window origin.
         target->DPtoLP(&m_rcArea);
         SetWindowOrg(m_rcArea.left, m_rcArea.top);
+        SetViewportOrg(0, 0);
     } else {
         m_bPrinting = target->m_bPrinting;
         m_hDC = target->m_hDC;
         m_hAttribDC = target->m_hAttribDC;
     }
 
-    FillSolidRect(&m_rcArea, ::GetBkColor(target->m_hAttribDC));
+    FillSolidRect(&m_rcArea, target->GetBkColor());
 }
 
 CBufferDC::~CBufferDC()

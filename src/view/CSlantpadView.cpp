@@ -42,7 +42,7 @@ void CSlantpadView::OnDraw(CDC* pDC)
         return;
     CRect client;
     GetClientRect(&client);
-    ::DPtoLP(pDC->m_hAttribDC, reinterpret_cast<LPPOINT>(&client), 2);
+    pDC->DPtoLP(&client);
 
     CBufferDC buffer(pDC, &client);
     CBrush silver;
@@ -70,7 +70,7 @@ void CSlantpadView::OnLButtonDown(UINT nFlags, CPoint point)
     }
     CClientDC dc(this);
     OnPrepareDC(&dc);
-    ::DPtoLP(dc.m_hAttribDC, &point, 1);
+    dc.DPtoLP(&point);
     bool destroyed = false;
     m_pTool->Track(&dc, nFlags, point.x, point.y, false, &destroyed);
     // A message dispatched while editing may have closed the window, and this

@@ -229,6 +229,11 @@ int CDC::SetMapMode(int mode)
 {
     return setBoth<int>(m_hDC, m_hAttribDC, [mode](HDC h) { return ::SetMapMode(h, mode); });
 }
+UINT CDC::GetTextAlign() const
+{
+    return ::GetTextAlign(m_hAttribDC ? m_hAttribDC : m_hDC);
+}
+
 int CDC::GetMapMode() const { return ::GetMapMode(m_hAttribDC); }
 
 CPoint CDC::SetWindowOrg(int x, int y)
@@ -448,4 +453,9 @@ BOOL CDC::AbortPath() { return ::AbortPath(m_hDC); }
 int CDC::GetPath(LPPOINT points, LPBYTE types, int count) const
 {
     return ::GetPath(m_hDC, points, types, count);
+}
+
+BOOL CDC::GetTextPathBounds(int x, int y, LPCTSTR text, int count, LPPOINT least, LPPOINT greatest) const
+{
+    return ::GetTextPathBounds(m_hDC, x, y, text, count, least, greatest);
 }

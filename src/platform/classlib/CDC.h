@@ -65,6 +65,7 @@ public:
     COLORREF SetTextColor(COLORREF color);
     COLORREF GetTextColor() const;
     UINT SetTextAlign(UINT flags);
+    UINT GetTextAlign() const; // of the attribute handle, else the output handle
 
     virtual int SetMapMode(int mode);
     int GetMapMode() const;
@@ -119,4 +120,7 @@ public:
     BOOL EndPath();
     BOOL AbortPath();
     int GetPath(LPPOINT points, LPBYTE types, int count) const;
+    // The extremes of the outline points that TextOut would add to a path at
+    // (x, y), without making the path; FALSE when the outline has no points.
+    BOOL GetTextPathBounds(int x, int y, LPCTSTR text, int count, LPPOINT least, LPPOINT greatest) const;
 };
