@@ -5,6 +5,7 @@
 #include "afxwin.h"
 
 #include <memory>
+#include <optional>
 
 class CDC;
 class CWnd;
@@ -21,6 +22,17 @@ constexpr DWORD TRACK_FEEDBACK_ROP = 0x00990066;
 // The idle update sent to the main window's descendants while the queue is
 // empty; without a main window, to those of the tracking window's top-level window.
 constexpr UINT TRACK_WM_IDLEUPDATECMDUI = 0x0363;
+
+// What Track returns; a hook returns TRACK_CONTINUE to let the loop go on and
+// any other value to end it with that value.
+enum TrackResult : int {
+    TRACK_CANCELLED = -2,        // capture held or lost, WM_CANCELMODE, right button
+    TRACK_ESCAPED = -1,          // Esc
+    TRACK_CONTINUE = 0,
+    TRACK_RELEASED = 1,          // left button released after a move
+    TRACK_RELEASED_CONTROL = 2,  // the same with Ctrl held
+    TRACK_NOT_MOVED = 3,         // a positive end without a move
+};
 
 class CTrackTool {
 public:
@@ -64,5 +76,15 @@ public:
     CSize m_sizeTolerance{1, 1};
 
 private:
+    struct Liveness;
+    class TrackGuard;
+    // The loop, one message, one mouse message and the end steps. Each
+    // returns nothing once a dispatch destroyed the tool or its window, and
+    // then touches neither again.
+    std::optional<int> RunLoop(CDC* dc, UINT& keys, TrackGuard& guard, const Liveness& alive);
+    std::optional<int> TrackMessage(MSG& msg, CDC* dc, UINT& keys, const Liveness& alive);
+    std::optional<int> TrackMouse(const MSG& msg, CDC* dc, UINT& keys, const Liveness& alive);
+    std::optional<int> EndTracking(CDC* dc, UINT keys, int result, const Liveness& alive);
+
     std::shared_ptr<int> m_life = std::make_shared<int>(0);
 };
