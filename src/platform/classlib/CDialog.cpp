@@ -194,23 +194,112 @@ LRESULT CDialog::HandleInitDialog(WPARAM, LPARAM)
     return OnInitDialog();
 }
 
-bool CDialog::CreateFromTemplate(const AFX_DLGTEMPLATE& tpl)
+namespace {
+
+// One maker per control class of a template: the control's widget on the
+// dialog, or null for a style it does not support.
+QWidget* MakeStatic(AfxDialogWidget* dialog, const AFX_DLGITEM& item, const QRect& geometry)
 {
-    // The owner: the parent's top-level window, else the main window.
-    CWnd* ownerWnd = m_pParentWnd;
+    auto* label = new QLabel(dialog);
+    const DWORD type = item.dwStyle & kStaticTypeMask;
+    if (type == SS_ICON) {
+        const QIcon icon = AfxLoadIcon(UINT(IconId(item.lpszText)));
+        if (!icon.isNull())
+            label->setPixmap(icon.pixmap(kIconSize, kIconSize));
+        label->setGeometry(geometry.left(), geometry.top(), kIconSize, kIconSize);
+    } else if (type == SS_LEFT || type == SS_CENTER_ || type == SS_RIGHT_) {
+        const QString text = item.lpszText ? QString::fromUtf16(item.lpszText) : QString();
+        if ((item.dwStyle & SS_NOPREFIX) || !text.contains(QLatin1Char('&'))) {
+            label->setTextFormat(Qt::PlainText);
+            label->setText(text);
+        } else {
+            label->setTextFormat(Qt::RichText);
+            label->setText(MnemonicToRichText(text));
+        }
+        label->setWordWrap(true);
+        const Qt::Alignment horizontal = type == SS_CENTER_ ? Qt::AlignHCenter
+                                         : type == SS_RIGHT_ ? Qt::AlignRight
+                                                             : Qt::AlignLeft;
+        label->setAlignment(horizontal | Qt::AlignTop);
+        label->setGeometry(geometry);
+    } else {
+        delete label;
+        return nullptr;
+    }
+    label->setFocusPolicy(Qt::NoFocus);
+    return label;
+}
+
+Qt::FocusPolicy TabFocus(const AFX_DLGITEM& item)
+{
+    return item.dwStyle & WS_TABSTOP ? Qt::StrongFocus : Qt::ClickFocus;
+}
+
+QWidget* MakeButton(AfxDialogWidget* dialog, const AFX_DLGITEM& item, const QRect& geometry)
+{
+    const DWORD type = item.dwStyle & kButtonTypeMask;
+    if (type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON)
+        return nullptr;
+    auto* button = new QPushButton(item.lpszText ? QString::fromUtf16(item.lpszText) : QString(), dialog);
+    button->setAutoDefault(false);
+    if (type == BS_DEFPUSHBUTTON) {
+        button->setDefault(true);
+        dialog->m_nDefaultID = item.nID;
+    }
+    button->setGeometry(geometry);
+    button->setFocusPolicy(TabFocus(item));
+    return button;
+}
+
+QWidget* MakeEdit(AfxDialogWidget* dialog, const AFX_DLGITEM& item, const QRect& geometry)
+{
+    if (item.dwStyle & (ES_MULTILINE_ | ES_PASSWORD_))
+        return nullptr;
+    auto* edit = new QLineEdit(dialog);
+    // A line edit always scrolls sideways as the text grows; no
+    // validator, so any character may be typed.
+    edit->setFrame((item.dwStyle & WS_BORDER) || (item.dwExStyle & WS_EX_CLIENTEDGE));
+    edit->setReadOnly(item.dwStyle & ES_READONLY_);
+    if (item.lpszText)
+        edit->setText(QString::fromUtf16(item.lpszText));
+    edit->setGeometry(geometry);
+    edit->setFocusPolicy(TabFocus(item));
+    return edit;
+}
+
+struct ControlMaker {
+    LPCWSTR templateClass;
+    LPCWSTR windowClass;
+    QWidget* (*make)(AfxDialogWidget*, const AFX_DLGITEM&, const QRect&);
+};
+constexpr ControlMaker kControlMakers[] = {
+    {u"BUTTON", u"Button", MakeButton},
+    {u"EDIT", u"Edit", MakeEdit},
+    {u"STATIC", u"Static", MakeStatic},
+};
+
+const ControlMaker* MakerFor(LPCWSTR templateClass)
+{
+    for (const ControlMaker& m : kControlMakers) {
+        if (SameClass(templateClass, m.templateClass))
+            return &m;
+    }
+    return nullptr;
+}
+
+// The owner: the parent's top-level window, else the main window's.
+HWND DialogOwner(CWnd* parent)
+{
+    CWnd* ownerWnd = parent;
     if (!ownerWnd || !ownerWnd->GetSafeHwnd())
         ownerWnd = AfxGetMainWnd();
     if (ownerWnd && ownerWnd->GetSafeHwnd())
         ownerWnd = ownerWnd->GetTopLevelParent();
-    const HWND ownerHwnd = ownerWnd ? ownerWnd->GetSafeHwnd() : nullptr;
-    QWidget* owner = nullptr;
-    if (ownerHwnd)
-        if (QWidget* w = UserWindowWidget(ownerHwnd))
-            owner = w->window();
+    return ownerWnd ? ownerWnd->GetSafeHwnd() : nullptr;
+}
 
-    auto* dialog = new AfxDialogWidget(owner);
-    m_pWidget = dialog;
-
+void ApplyFrameStyle(AfxDialogWidget* dialog, const AFX_DLGTEMPLATE& tpl)
+{
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
     if ((tpl.dwStyle & WS_CAPTION) == WS_CAPTION)
         flags |= Qt::WindowTitleHint;
@@ -223,110 +312,12 @@ bool CDialog::CreateFromTemplate(const AFX_DLGTEMPLATE& tpl)
     dialog->setWindowFlags(flags);
     if (tpl.lpszCaption)
         dialog->setWindowTitle(QString::fromUtf16(tpl.lpszCaption));
+}
 
-    const QFont font = DialogFont(tpl);
-    dialog->setFont(font);
-    m_sizeBaseUnits = BaseUnits(font);
-    const QRect client = MapRect(m_sizeBaseUnits, 0, 0, tpl.cx, tpl.cy);
-    if (tpl.dwStyle & WS_THICKFRAME)
-        dialog->resize(client.size());
-    else
-        dialog->setFixedSize(client.size());
-
-    static const bool registered = [] {
-        AfxRegisterClassName(u"AfxDialog");
-        RegisterControlClass(u"Button");
-        RegisterControlClass(u"Edit");
-        RegisterControlClass(u"Static");
-        return true;
-    }();
-    (void)registered;
-
-    HWND hwnd = UserCreateWidgetWindow(dialog, u"AfxDialog", ownerHwnd, 0, tpl.dwStyle | WS_POPUP);
-    if (!hwnd || !Attach(hwnd))
-        return false;
-    dialog->m_hWndDialog = hwnd;
-
-    std::vector<MadeControl> made;
-    for (const AFX_DLGITEM& item : tpl.items) {
-        const QRect geometry = MapRect(m_sizeBaseUnits, item.x, item.y, item.cx, item.cy);
-        QWidget* widget = nullptr;
-        LPCWSTR windowClass = nullptr;
-        if (SameClass(item.lpszClass, u"STATIC")) {
-            windowClass = u"Static";
-            auto* label = new QLabel(dialog);
-            const DWORD type = item.dwStyle & kStaticTypeMask;
-            if (type == SS_ICON) {
-                const QIcon icon = AfxLoadIcon(UINT(IconId(item.lpszText)));
-                if (!icon.isNull())
-                    label->setPixmap(icon.pixmap(kIconSize, kIconSize));
-                label->setGeometry(geometry.left(), geometry.top(), kIconSize, kIconSize);
-            } else if (type == SS_LEFT || type == SS_CENTER_ || type == SS_RIGHT_) {
-                const QString text = item.lpszText ? QString::fromUtf16(item.lpszText) : QString();
-                if ((item.dwStyle & SS_NOPREFIX) || !text.contains(QLatin1Char('&'))) {
-                    label->setTextFormat(Qt::PlainText);
-                    label->setText(text);
-                } else {
-                    label->setTextFormat(Qt::RichText);
-                    label->setText(MnemonicToRichText(text));
-                }
-                label->setWordWrap(true);
-                const Qt::Alignment horizontal = type == SS_CENTER_ ? Qt::AlignHCenter
-                                                 : type == SS_RIGHT_ ? Qt::AlignRight
-                                                                     : Qt::AlignLeft;
-                label->setAlignment(horizontal | Qt::AlignTop);
-                label->setGeometry(geometry);
-            } else {
-                delete label;
-                return false;
-            }
-            label->setFocusPolicy(Qt::NoFocus);
-            widget = label;
-        } else if (SameClass(item.lpszClass, u"BUTTON")) {
-            windowClass = u"Button";
-            const DWORD type = item.dwStyle & kButtonTypeMask;
-            if (type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON)
-                return false;
-            auto* button = new QPushButton(item.lpszText ? QString::fromUtf16(item.lpszText) : QString(), dialog);
-            button->setAutoDefault(false);
-            if (type == BS_DEFPUSHBUTTON) {
-                button->setDefault(true);
-                dialog->m_nDefaultID = item.nID;
-            }
-            button->setGeometry(geometry);
-            button->setFocusPolicy(item.dwStyle & WS_TABSTOP ? Qt::StrongFocus : Qt::ClickFocus);
-            widget = button;
-        } else if (SameClass(item.lpszClass, u"EDIT")) {
-            windowClass = u"Edit";
-            if (item.dwStyle & (ES_MULTILINE_ | ES_PASSWORD_))
-                return false;
-            auto* edit = new QLineEdit(dialog);
-            // A line edit always scrolls sideways as the text grows; no
-            // validator, so any character may be typed.
-            edit->setFrame((item.dwStyle & WS_BORDER) || (item.dwExStyle & WS_EX_CLIENTEDGE));
-            edit->setReadOnly(item.dwStyle & ES_READONLY_);
-            if (item.lpszText)
-                edit->setText(QString::fromUtf16(item.lpszText));
-            edit->setGeometry(geometry);
-            edit->setFocusPolicy(item.dwStyle & WS_TABSTOP ? Qt::StrongFocus : Qt::ClickFocus);
-            widget = edit;
-        } else {
-            return false;
-        }
-
-        widget->setEnabled(!(item.dwStyle & WS_DISABLED));
-        widget->setVisible(item.dwStyle & WS_VISIBLE);
-        HWND control = UserCreateWidgetWindow(widget, windowClass, hwnd, item.nID, item.dwStyle);
-        if (!control)
-            return false;
-        made.push_back({widget, control, &item});
-        if (!m_hWndFirstTabStop && (item.dwStyle & WS_TABSTOP) && (item.dwStyle & WS_VISIBLE) &&
-            !(item.dwStyle & WS_DISABLED))
-            m_hWndFirstTabStop = control;
-    }
-
-    // A static's mnemonic moves the focus to the next control that takes it,
-    // as the label's buddy; without one the mnemonic is only drawn.
+// A static's mnemonic moves the focus to the next control that takes it,
+// as the label's buddy; without one the mnemonic is only drawn.
+void LinkMnemonics(const std::vector<MadeControl>& made)
+{
     for (size_t i = 0; i < made.size(); ++i) {
         auto* label = qobject_cast<QLabel*>(made[i].widget);
         if (!label || label->textFormat() != Qt::RichText)
@@ -340,8 +331,11 @@ bool CDialog::CreateFromTemplate(const AFX_DLGTEMPLATE& tpl)
             }
         }
     }
+}
 
-    // Tab order follows the template; commands come from the buttons.
+// Tab order follows the template; commands come from the buttons.
+void ConnectControls(AfxDialogWidget* dialog, HWND hwnd, const std::vector<MadeControl>& made)
+{
     QWidget* previous = nullptr;
     for (const MadeControl& c : made) {
         if (c.widget->focusPolicy() == Qt::NoFocus)
@@ -360,6 +354,63 @@ bool CDialog::CreateFromTemplate(const AFX_DLGTEMPLATE& tpl)
             });
         }
     }
+}
+
+} // namespace
+
+bool CDialog::CreateFromTemplate(const AFX_DLGTEMPLATE& tpl)
+{
+    const HWND ownerHwnd = DialogOwner(m_pParentWnd);
+    QWidget* owner = nullptr;
+    if (ownerHwnd)
+        if (QWidget* w = UserWindowWidget(ownerHwnd))
+            owner = w->window();
+
+    auto* dialog = new AfxDialogWidget(owner);
+    m_pWidget = dialog;
+    ApplyFrameStyle(dialog, tpl);
+
+    const QFont font = DialogFont(tpl);
+    dialog->setFont(font);
+    m_sizeBaseUnits = BaseUnits(font);
+    const QRect client = MapRect(m_sizeBaseUnits, 0, 0, tpl.cx, tpl.cy);
+    if (tpl.dwStyle & WS_THICKFRAME)
+        dialog->resize(client.size());
+    else
+        dialog->setFixedSize(client.size());
+
+    static const bool registered = [] {
+        AfxRegisterClassName(u"AfxDialog");
+        for (const ControlMaker& m : kControlMakers)
+            RegisterControlClass(m.windowClass);
+        return true;
+    }();
+    (void)registered;
+
+    HWND hwnd = UserCreateWidgetWindow(dialog, u"AfxDialog", ownerHwnd, 0, tpl.dwStyle | WS_POPUP);
+    if (!hwnd || !Attach(hwnd))
+        return false;
+    dialog->m_hWndDialog = hwnd;
+
+    std::vector<MadeControl> made;
+    for (const AFX_DLGITEM& item : tpl.items) {
+        const ControlMaker* maker = MakerFor(item.lpszClass);
+        QWidget* widget = maker ? maker->make(dialog, item, MapRect(m_sizeBaseUnits, item.x, item.y, item.cx, item.cy))
+                                : nullptr;
+        if (!widget)
+            return false;
+        widget->setEnabled(!(item.dwStyle & WS_DISABLED));
+        widget->setVisible(item.dwStyle & WS_VISIBLE);
+        HWND control = UserCreateWidgetWindow(widget, maker->windowClass, hwnd, item.nID, item.dwStyle);
+        if (!control)
+            return false;
+        made.push_back({widget, control, &item});
+        if (!m_hWndFirstTabStop && (item.dwStyle & WS_TABSTOP) && (item.dwStyle & WS_VISIBLE) &&
+            !(item.dwStyle & WS_DISABLED))
+            m_hWndFirstTabStop = control;
+    }
+    LinkMnemonics(made);
+    ConnectControls(dialog, hwnd, made);
     return true;
 }
 
