@@ -28,7 +28,9 @@ HWND TopLevelOf(HWND window)
     return top;
 }
 
-// Keeps the toolbar and status bar current while the loop owns the queue.
+// Keeps the toolbar and status bar current while the loop owns the queue: the
+// idle update goes to the main window's descendants, without a main window to
+// those of the tracking window's top-level window.
 void SendIdleUpdate(HWND trackingWindow)
 {
     CWnd* main = AfxGetMainWnd();
@@ -38,7 +40,7 @@ void SendIdleUpdate(HWND trackingWindow)
     if (target == nullptr || !::IsWindow(target))
         return;
     if (CWnd* wnd = CWnd::FromHandle(target))
-        wnd->SendMessageToDescendants(TRACK_WM_IDLEUPDATECMDUI, 1, 0, TRUE, FALSE);
+        wnd->SendMessageToDescendants(WM_IDLEUPDATECMDUI, 1, 0, TRUE, FALSE);
 }
 
 } // namespace

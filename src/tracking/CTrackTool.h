@@ -19,9 +19,6 @@ constexpr UINT TF_END = 0x4000;
 
 // The raster operation feedback surfaces are combined with: NOT(source XOR destination).
 constexpr DWORD TRACK_FEEDBACK_ROP = 0x00990066;
-// The idle update sent to the main window's descendants while the queue is
-// empty; without a main window, to those of the tracking window's top-level window.
-constexpr UINT TRACK_WM_IDLEUPDATECMDUI = 0x0363;
 
 // What Track returns; a hook returns TRACK_CONTINUE to let the loop go on and
 // any other value to end it with that value.

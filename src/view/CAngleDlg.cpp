@@ -1,9 +1,6 @@
 #include "CAngleDlg.h"
 
-namespace {
-constexpr UINT kTemplate = 132;
-constexpr int kAngleEdit = 1003;
-} // namespace
+#include "ViewIds.h"
 
 IMPLEMENT_DYNAMIC(CAngleDlg, CDialog)
 
@@ -11,19 +8,19 @@ BEGIN_MESSAGE_MAP(CAngleDlg, CDialog)
     ON_COMMAND(IDOK, &CAngleDlg::OnClickedOk)
 END_MESSAGE_MAP()
 
-CAngleDlg::CAngleDlg(CWnd* pParent) : CDialog(kTemplate, pParent) {}
+CAngleDlg::CAngleDlg(CWnd* pParent) : CDialog(IDD_ANGLE, pParent) {}
 
 CAngleDlg::~CAngleDlg() = default;
 
 BOOL CAngleDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    SetDlgItemInt(kAngleEdit, UINT(m_nAngle), TRUE);
+    SetDlgItemInt(IDC_ANGLE, UINT(m_nAngle), TRUE);
     return TRUE;
 }
 
 void CAngleDlg::OnClickedOk()
 {
-    m_nAngle = int(GetDlgItemInt(kAngleEdit, nullptr, TRUE));
+    m_nAngle = int(GetDlgItemInt(IDC_ANGLE, nullptr, TRUE));
     OnOK();
 }

@@ -2,10 +2,9 @@
 
 #include "CBufferDC.h"
 #include "CRotatedTextTool.h"
+#include "ViewIds.h"
 
 namespace {
-constexpr UINT ID_SETTINGS_ANGLE = 32772;
-constexpr UINT ID_SETTINGS_FONT = 32773;
 constexpr COLORREF kSilver = RGB(192, 192, 192);
 } // namespace
 

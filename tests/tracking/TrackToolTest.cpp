@@ -573,7 +573,7 @@ TEST_P(TrackIdleTest, TheIdleUpdateReachesTheDescendantsOncePerEmptyStretch)
     // One global sequence: messages taken by the loop and idle updates received.
     std::vector<std::pair<char, HWND>> events;
     Observer() = [&](const Received& r) {
-        if (r.message == TRACK_WM_IDLEUPDATECMDUI) {
+        if (r.message == WM_IDLEUPDATECMDUI) {
             EXPECT_EQ(r.wParam, WPARAM(1));
             EXPECT_EQ(r.lParam, 0);
             events.push_back({'I', r.hwnd});
