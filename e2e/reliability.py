@@ -368,6 +368,49 @@ def scenario_display_gone(sc):
               f'no crash: {s.proc.returncode}')
 
 
+def no_crash_report(s, what):
+    """The program's log holds no sanitizer or crash report."""
+    s.log.flush()
+    text = open(os.path.join(s.tmp, 'program.log'), errors='replace').read()
+    for sign in ('Sanitizer', 'runtime error:', 'Segmentation fault', 'Aborted'):
+        check(sign not in text, f'{what}: no crash report, but the log says: {text[-2000:]!r}')
+
+
+def start_up_message_display_gone(sc, args, what):
+    """The display goes while a message box of the start-up is open: the
+    program ends with a failure code, without a crash."""
+    with sc.session() as s:
+        s.args = args(s)
+        s.start()
+        wait_for(lambda: s.windows('Slantpad'), timeout=20, what=f'the message for {what}')
+        s.xvfb.send_signal(signal.SIGKILL)
+        s.xvfb.wait(timeout=5)
+        try:
+            code = s.proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f'{what}: the program hangs after the display went away')
+        check(code == 1, f'{what}: exit code 1 after the display went away, not {code}')
+        no_crash_report(s, what)
+
+
+def folder_argument(s):
+    folder = os.path.join(s.tmp, 'a folder')
+    os.makedirs(folder)
+    return [folder]
+
+
+START_UP_MESSAGES = [
+    (lambda s: ['/nonexistent/x.txt'], 'a missing file on the command line'),
+    (folder_argument, 'a folder on the command line'),
+    (lambda s: ['-p'], 'printing with no file named'),
+]
+
+
+def scenario_display_gone_during_start_up_message(sc):
+    for args, what in START_UP_MESSAGES:
+        start_up_message_display_gone(sc, args, what)
+
+
 SCENARIOS = {
     'open_directory': scenario_open_directory,
     'open_pipe': scenario_open_pipe,
@@ -383,6 +426,7 @@ SCENARIOS = {
     'settings_read_only': scenario_settings_read_only,
     'recent_files_gone': scenario_recent_files_gone,
     'display_gone': scenario_display_gone,
+    'display_gone_during_start_up_message': scenario_display_gone_during_start_up_message,
 }
 
 if __name__ == '__main__':

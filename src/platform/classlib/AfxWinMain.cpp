@@ -14,14 +14,16 @@
 #include <memory>
 
 namespace {
-bool g_loopRunning = false;
+bool g_instanceRunning = false;
 
-// Qt ends the process with exit() from inside the loop when the display
-// connection breaks. The static application object's destructor would then
-// take windows down on a display that is gone; the process ends at once instead.
+// Qt ends the process with exit() from inside any event loop (the main one, a
+// message box's during start-up) when the display connection breaks. The
+// static application object's destructor would then take windows down on a
+// display that is gone, through registries that static destruction has
+// already taken apart; the process ends at once instead.
 void endWithoutTeardown()
 {
-    if (g_loopRunning) {
+    if (g_instanceRunning) {
         std::fflush(nullptr);
         std::_Exit(1);
     }
@@ -66,6 +68,8 @@ int AfxWinMain(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         app->m_args.push_back(FromQString(QString::fromLocal8Bit(argv[i])));
 
+    static const bool registered = std::atexit(endWithoutTeardown) == 0;
+    g_instanceRunning = registered;
     int code = 0;
     if (!app->InitApplication() || !app->InitInstance()) {
         if (CWnd* main = app->m_pMainWnd)
@@ -75,11 +79,9 @@ int AfxWinMain(int argc, char** argv)
         ::PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
         code = app->ExitInstance();
     } else {
-        static const bool registered = std::atexit(endWithoutTeardown) == 0;
-        g_loopRunning = registered;
         code = app->Run();
-        g_loopRunning = false;
     }
+    g_instanceRunning = false;
     QCoreApplication::removeTranslator(&qtCatalogue);
     return code;
 }
