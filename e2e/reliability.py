@@ -527,6 +527,27 @@ def scenario_start_up_message_destroyed(sc):
         check(code == 1, f'a failed start ends with code 1, not {code}')
 
 
+PRINT_TARGETS_THAT_FAIL = [
+    ('/dev/full', 'printing to a full disk'),
+    ('/nonexistent/folder/out.pdf', 'printing into a missing folder'),
+]
+
+
+def scenario_print_fails(sc):
+    """`slantpad -p FILE` whose output cannot be written: one message, exit 1."""
+    for target, what in PRINT_TARGETS_THAT_FAIL:
+        with sc.session(env={'SLANTPAD_PRINT_TO_FILE': target}) as s:
+            (doc,) = touch_files(s, 'doc.txt')
+            s.args = ['-p', doc]
+            s.start()
+            box = wait_for(lambda: s.windows('Slantpad'), timeout=20, what=f'the message for {what}')
+            check(len(box) == 1, f'one message for {what}')
+            s.x('windowfocus', '--sync', box[0], check=False)
+            s.key('Return')
+            code = s.exit_code(timeout=15)
+            check(code == 1, f'{what}: exit code 1, not {code}')
+
+
 SCENARIOS = {
     'open_directory': scenario_open_directory,
     'open_pipe': scenario_open_pipe,
@@ -548,6 +569,7 @@ SCENARIOS = {
     'recent_files_after_signal': scenario_recent_files_after_signal,
     'settings_fifo': scenario_settings_fifo,
     'start_up_message_destroyed': scenario_start_up_message_destroyed,
+    'print_fails': scenario_print_fails,
 }
 
 if __name__ == '__main__':
