@@ -9,6 +9,8 @@ namespace {
 
 // The loop's mouse and key ranges: WM_MOUSEMOVE to WM_MOUSEWHEEL, and
 // WM_KEYDOWN to 0x0108 (WM_UNICHAR and the input-method messages lie outside).
+// The horizontal wheel (a touchpad's sideways swipe) counts as mouse input
+// too: dispatched, it would scroll the view under the loop's drawing.
 constexpr UINT kFirstMouseMessage = WM_MOUSEMOVE;
 constexpr UINT kLastMouseMessage = WM_MOUSEWHEEL;
 constexpr UINT kFirstKeyMessage = WM_KEYDOWN;
@@ -178,7 +180,7 @@ int CTrackTool::Track(CDC* dc, UINT keyFlags, int x, int y, bool clip, bool* des
             break;
         }
 
-        if (InRange(msg.message, kFirstMouseMessage, kLastMouseMessage)) {
+        if (InRange(msg.message, kFirstMouseMessage, kLastMouseMessage) || msg.message == WM_MOUSEHWHEEL) {
             CFeedbackDC* surface = nullptr;
             if (dc != nullptr) {
                 surface = new CFeedbackDC(dc, TRACK_FEEDBACK_ROP);
