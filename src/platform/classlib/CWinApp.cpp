@@ -386,11 +386,13 @@ void CWinApp::LoadStdProfileSettings(UINT nMaxMRU)
     m_pRecentFileList = nullptr;
     if (nMaxMRU > ID_FILE_MRU_LAST - ID_FILE_MRU_FIRST + 1)
         nMaxMRU = ID_FILE_MRU_LAST - ID_FILE_MRU_FIRST + 1;
+    // Told by the first look at the file: Qt keeps a file it has read for
+    // later settings objects, which then report no error.
+    ReportProfileProblem(FALSE);
     if (nMaxMRU != 0) {
         m_pRecentFileList = new CRecentFileList(ID_FILE_MRU_FIRST, kRecentSection, kRecentEntry, int(nMaxMRU));
         m_pRecentFileList->ReadList();
     }
-    ReportProfileProblem(FALSE);
     m_nNumPreviewPages = GetProfileInt(kSettingsSection, kPreviewEntry, 0);
     if (m_nNumPreviewPages != 0)
         AfxSetPreviewPages(m_nNumPreviewPages);
@@ -426,6 +428,8 @@ void CWinApp::ReportProfileProblem(BOOL bSaving)
         return;
     }
     QString why;
+    if (settings)
+        settings->allKeys(); // the file is read by the first look
     if (!settings)
         why = QStringLiteral("无法读取设置文件：%1\n最近使用的文件列表从空开始。");
     else if (settings->status() == QSettings::FormatError)
