@@ -16,6 +16,14 @@ class Timeout(Exception):
     pass
 
 
+class Skipped(Exception):
+    """The scenario cannot run here; CTest reports it as skipped."""
+
+
+SKIP = 77  # CTest's SKIP_RETURN_CODE for these tests
+NOBODY = 65534
+
+
 def wait_for(predicate, timeout=30.0, interval=0.05, what='condition'):
     deadline = time.monotonic() + timeout
     while True:
@@ -91,6 +99,9 @@ def run_scenarios(scenarios, make_scenario):
     except (AssertionError, Timeout) as e:
         print(f'{name}: FAILED: {e}')
         sys.exit(1)
+    except Skipped as e:
+        print(f'{name}: skipped: {e}')
+        sys.exit(SKIP)
     print(f'{name}: passed')
 
 
@@ -114,13 +125,31 @@ class Session:
             self.env.update(env)
         self.proc = None
         self.args = list(args)
+        self.wrapper = []
+
+    def unprivileged(self):
+        """Runs the program as the unprivileged user "nobody" from now on, for
+        tests of what permissions forbid (they do not bind root). The
+        session's folders become that user's. False where this cannot be
+        done."""
+        if os.geteuid() != 0:
+            return True
+        if not shutil.which('setpriv'):
+            return False
+        for root, dirs, files in os.walk(self.tmp):
+            for name in dirs + files:
+                os.lchown(os.path.join(root, name), NOBODY, NOBODY)
+        os.chown(self.tmp, NOBODY, NOBODY)
+        self.wrapper = ['setpriv', f'--reuid={NOBODY}', f'--regid={NOBODY}', '--clear-groups', '--']
+        probe = subprocess.run(self.wrapper + ['test', '-x', self.program], capture_output=True)
+        return probe.returncode == 0
 
     def start(self, extra_env=None):
         env = dict(self.env)
         if extra_env:
             env.update(extra_env)
         self.log = open(os.path.join(self.tmp, 'program.log'), 'w')
-        self.proc = subprocess.Popen([self.program] + self.args, env=env, cwd=self.tmp,
+        self.proc = subprocess.Popen(self.wrapper + [self.program] + self.args, env=env, cwd=self.tmp,
                                      stdout=self.log, stderr=subprocess.STDOUT)
         return self
 

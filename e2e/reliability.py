@@ -1,13 +1,15 @@
 """Bad files, bad settings and a vanishing display, with the real program
 under Xvfb. Run one with `python3 e2e/reliability.py PROGRAM NAME`."""
 import os
+import random
 import signal
 import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Session, Timeout, run_scenarios, wait_for  # noqa: E402
+from harness import Session, Skipped, Timeout, run_scenarios, wait_for  # noqa: E402
+import xclose  # noqa: E402
 from scenarios import Scenario, check, focus, canvas_origin, ink, type_text  # noqa: E402
 
 TITLE_NEW = 'Untitled - Slantpad'
@@ -68,13 +70,17 @@ def message_before_main_window(s, what):
     return main_window(s)
 
 
-def open_fails(sc, path, what):
+def open_fails(sc, path, what, unprivileged=False):
     """File > Open of a bad path in a running program: one message, the
     document keeps its title and path, and the program goes on."""
     with sc.session() as s:
         keep = os.path.join(s.tmp, 'kept.txt')
         with open(keep, 'wb'):
             pass
+        if callable(path):
+            path = path(s)
+        if unprivileged and not s.unprivileged():
+            raise Skipped('the program cannot run as an unprivileged user here')
         s.args = [keep]
         s.start()
         wid = main_window(s)
@@ -130,15 +136,14 @@ def scenario_open_device(sc):
 
 
 def scenario_open_unreadable(sc):
-    if os.geteuid() == 0:
-        print('open_unreadable: skipped: permission bits do not stop root from reading')
-        return
-    with sc.session() as s:
+    # Permission bits do not stop root: the program runs as another user.
+    def unreadable(s):
         path = os.path.join(s.tmp, 'secret.txt')
         with open(path, 'wb') as f:
             f.write(b'x')
         os.chmod(path, 0)
-        open_fails(sc, path, 'opening an unreadable file')
+        return path
+    open_fails(sc, unreadable, 'opening an unreadable file', unprivileged=True)
 
 
 def scenario_open_huge_sparse(sc):
@@ -300,31 +305,23 @@ def scenario_settings_read_only(sc):
         with open(path, 'w') as f:
             f.write('[Recent%20File%20List]\nFile1=' + real + '\n')
         folder = os.path.dirname(path)
-        if os.geteuid() == 0:
-            # Root writes through permission bits; a read-only mount does not let it.
-            r = subprocess.run(['mount', '--bind', '-o', 'ro', folder, folder], capture_output=True)
-            if r.returncode != 0:
-                print('settings_read_only: skipped: cannot make a read-only mount here')
-                return
-        else:
-            os.chmod(path, 0o444)
-            os.chmod(folder, 0o555)
-        try:
-            s.args = [real]
-            s.start()
-            wid = main_window(s)
-            check(s.window_name(wid) == 'real.txt - Slantpad', f'title {s.window_name(wid)!r}')
-            still_works(s, wid)
-            # The list cannot be written: said when it is tried, at the latest on exit.
-            focus(s, wid)
-            s.key('alt+f')
-            s.key('x')
-            answer_box(s, wid, 'a read-only settings file')
-            code = s.exit_code(timeout=15)
-            check(code == 0, f'exit code {code}')
-        finally:
-            if os.geteuid() == 0:
-                subprocess.run(['umount', folder], capture_output=True)
+        # Root writes through permission bits: the program runs as another user.
+        if not s.unprivileged():
+            raise Skipped('the program cannot run as an unprivileged user here')
+        os.chmod(path, 0o444)
+        os.chmod(folder, 0o555)
+        s.args = [real]
+        s.start()
+        wid = main_window(s)
+        check(s.window_name(wid) == 'real.txt - Slantpad', f'title {s.window_name(wid)!r}')
+        still_works(s, wid)
+        # The list cannot be written: said when it is tried, at the latest on exit.
+        focus(s, wid)
+        s.key('alt+f')
+        s.key('x')
+        answer_box(s, wid, 'a read-only settings file')
+        code = s.exit_code(timeout=15)
+        check(code == 0, f'exit code {code}')
 
 
 def scenario_recent_files_gone(sc):
@@ -368,6 +365,189 @@ def scenario_display_gone(sc):
               f'no crash: {s.proc.returncode}')
 
 
+def no_crash_report(s, what):
+    """The program's log holds no sanitizer or crash report."""
+    s.log.flush()
+    text = open(os.path.join(s.tmp, 'program.log'), errors='replace').read()
+    for sign in ('Sanitizer', 'runtime error:', 'Segmentation fault', 'Aborted'):
+        check(sign not in text, f'{what}: no crash report, but the log says: {text[-2000:]!r}')
+
+
+def start_up_message_display_gone(sc, args, what):
+    """The display goes while a message box of the start-up is open: the
+    program ends with a failure code, without a crash."""
+    with sc.session() as s:
+        s.args = args(s)
+        s.start()
+        wait_for(lambda: s.windows('Slantpad'), timeout=20, what=f'the message for {what}')
+        s.xvfb.send_signal(signal.SIGKILL)
+        s.xvfb.wait(timeout=5)
+        try:
+            code = s.proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f'{what}: the program hangs after the display went away')
+        check(code == 1, f'{what}: exit code 1 after the display went away, not {code}')
+        no_crash_report(s, what)
+
+
+def folder_argument(s):
+    folder = os.path.join(s.tmp, 'a folder')
+    os.makedirs(folder)
+    return [folder]
+
+
+START_UP_MESSAGES = [
+    (lambda s: ['/nonexistent/x.txt'], 'a missing file on the command line'),
+    (folder_argument, 'a folder on the command line'),
+    (lambda s: ['-p'], 'printing with no file named'),
+]
+
+
+def scenario_display_gone_during_start_up_message(sc):
+    for args, what in START_UP_MESSAGES:
+        start_up_message_display_gone(sc, args, what)
+
+
+def recent_entries(path):
+    """The recent-file list as the settings file holds it, read with Qt's
+    layout rules for the plain paths the tests use."""
+    entries, section = {}, None
+    for line in open(path, encoding='utf-8').read().splitlines():
+        if line.startswith('['):
+            section = line.strip('[]')
+        elif section == 'Recent%20File%20List' and '=' in line:
+            key, value = line.split('=', 1)
+            entries[key] = value
+    return [entries[f'File{i}'] for i in range(1, 5) if f'File{i}' in entries]
+
+
+def write_recent(path, files):
+    with open(path, 'w') as f:
+        f.write('[Recent%20File%20List]\n' + ''.join(f'File{i + 1}={p}\n' for i, p in enumerate(files)))
+
+
+def touch_files(s, *names):
+    out = []
+    for name in names:
+        path = os.path.join(s.tmp, name)
+        open(path, 'wb').close()
+        out.append(path)
+    return out
+
+
+def scenario_recent_files_killed_during_exit(sc):
+    """kill -9 at random points of the exit: the list is always whole."""
+    with sc.session() as s:
+        path = settings_file(s)
+        old = touch_files(s, 'old1.txt', 'old2.txt', 'old3.txt')
+        (new,) = touch_files(s, 'new.txt')
+        rng = random.Random(21)
+        for run in range(20):
+            write_recent(path, old)
+            s.args = [new]
+            s.start()
+            wid = main_window(s)
+            xclose.close_window(f':{s.display}', int(wid))
+            time.sleep(rng.uniform(0, 0.03))  # where the exit is cut, not a wait
+            s.proc.kill()
+            s.proc.wait(timeout=10)
+            check(os.path.isfile(path), f'run {run}: the settings file is there')
+            got = recent_entries(path)
+            check(got == [new] + old, f'run {run}: the list is whole: {got}')
+            check(not [f for f in os.listdir(os.path.dirname(path)) if f != 'Slantpad.conf'],
+                  f'run {run}: no lock or temporary file stays: {os.listdir(os.path.dirname(path))}')
+
+
+def scenario_recent_files_two_instances(sc):
+    """Two instances at once: the one that ends last keeps the other's file."""
+    with sc.session() as s:
+        path = settings_file(s)
+        old = touch_files(s, 'old1.txt', 'old2.txt', 'old3.txt')
+        write_recent(path, old)
+        a, b = touch_files(s, 'a.txt', 'b.txt')
+        s.args = [a]
+        s.start()
+        first = s.proc
+        wid_a = main_window(s)
+        s.args = [b]
+        s.start()
+        second = s.proc
+        wid_b = wait_for(lambda: [w for w in s.windows('b.txt - Slantpad')], timeout=20, what='the second window')[0]
+        xclose.close_window(f':{s.display}', int(wid_b))
+        check(second.wait(timeout=15) == 0, 'the second instance ends')
+        xclose.close_window(f':{s.display}', int(wid_a))
+        check(first.wait(timeout=15) == 0, 'the first instance ends')
+        got = recent_entries(path)
+        check(got == [b, a, old[0], old[1]], f'both instances\' files, most recent first, at most four: {got}')
+
+
+END_SIGNALS = [signal.SIGTERM, signal.SIGINT, signal.SIGHUP]
+
+
+def scenario_recent_files_after_signal(sc):
+    """A logout's SIGTERM (and Ctrl+C, a closed terminal): the program ends at
+    once, without asking, and the file it opened is in the list."""
+    for sig in END_SIGNALS:
+        with sc.session() as s:
+            path = settings_file(s)
+            (opened,) = touch_files(s, 'opened.txt')
+            s.args = [opened]
+            s.start()
+            wid = main_window(s)
+            still_works(s, wid)  # the document is modified now
+            s.proc.send_signal(sig)
+            try:
+                code = s.proc.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                raise AssertionError(f'{sig.name}: the program did not end')
+            check(code == 0, f'{sig.name}: exit code {code}')
+            check(recent_entries(path) == [opened], f'{sig.name}: the list: {recent_entries(path)}')
+
+
+def scenario_settings_fifo(sc):
+    """A named pipe in the settings file's place: the program starts, says so
+    once and goes on."""
+    with sc.session() as s:
+        os.mkfifo(settings_file(s))
+        start = time.monotonic()
+        start_with_settings_message(s, 'a settings file that is a named pipe')
+        check(time.monotonic() - start < 30, 'started within seconds')
+
+
+def scenario_start_up_message_destroyed(sc):
+    """The start-up message box destroyed by another client: as if dismissed."""
+    with sc.session(args=['/nonexistent/x.txt']) as s:
+        s.start()
+        box = wait_for(lambda: s.windows('Slantpad'), timeout=20, what='the message for a missing file')
+        xclose.destroy_window(f':{s.display}', int(box[0]))
+        try:
+            code = s.proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            raise AssertionError('the program waits for a message box that is gone')
+        check(code == 1, f'a failed start ends with code 1, not {code}')
+
+
+PRINT_TARGETS_THAT_FAIL = [
+    ('/dev/full', 'printing to a full disk'),
+    ('/nonexistent/folder/out.pdf', 'printing into a missing folder'),
+]
+
+
+def scenario_print_fails(sc):
+    """`slantpad -p FILE` whose output cannot be written: one message, exit 1."""
+    for target, what in PRINT_TARGETS_THAT_FAIL:
+        with sc.session(env={'SLANTPAD_PRINT_TO_FILE': target}) as s:
+            (doc,) = touch_files(s, 'doc.txt')
+            s.args = ['-p', doc]
+            s.start()
+            box = wait_for(lambda: s.windows('Slantpad'), timeout=20, what=f'the message for {what}')
+            check(len(box) == 1, f'one message for {what}')
+            s.x('windowfocus', '--sync', box[0], check=False)
+            s.key('Return')
+            code = s.exit_code(timeout=15)
+            check(code == 1, f'{what}: exit code 1, not {code}')
+
+
 SCENARIOS = {
     'open_directory': scenario_open_directory,
     'open_pipe': scenario_open_pipe,
@@ -383,6 +563,13 @@ SCENARIOS = {
     'settings_read_only': scenario_settings_read_only,
     'recent_files_gone': scenario_recent_files_gone,
     'display_gone': scenario_display_gone,
+    'display_gone_during_start_up_message': scenario_display_gone_during_start_up_message,
+    'recent_files_killed_during_exit': scenario_recent_files_killed_during_exit,
+    'recent_files_two_instances': scenario_recent_files_two_instances,
+    'recent_files_after_signal': scenario_recent_files_after_signal,
+    'settings_fifo': scenario_settings_fifo,
+    'start_up_message_destroyed': scenario_start_up_message_destroyed,
+    'print_fails': scenario_print_fails,
 }
 
 if __name__ == '__main__':

@@ -42,5 +42,21 @@ def close_window(display_name, window_id):
     x11.XCloseDisplay(dpy)
 
 
+def destroy_window(display_name, window_id):
+    """Destroys a window from another client, as a misbehaving tool would."""
+    x11 = ctypes.CDLL(ctypes.util.find_library('X11') or 'libX11.so.6')
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    dpy = x11.XOpenDisplay(display_name.encode())
+    if not dpy:
+        raise RuntimeError(f'cannot open display {display_name}')
+    x11.XDestroyWindow(dpy, window_id)
+    x11.XSync(dpy, 0)
+    x11.XCloseDisplay(dpy)
+
+
 if __name__ == '__main__':
     close_window(sys.argv[1], int(sys.argv[2], 0))

@@ -10,6 +10,8 @@ namespace {
 
 // The loop's mouse and key ranges: WM_MOUSEMOVE to WM_MOUSEWHEEL, and
 // WM_KEYDOWN to 0x0108 (WM_UNICHAR and the input-method messages lie outside).
+// The horizontal wheel (a touchpad's sideways swipe) counts as mouse input
+// too: dispatched, it would scroll the view under the loop's drawing.
 constexpr UINT kFirstMouseMessage = WM_MOUSEMOVE;
 constexpr UINT kLastMouseMessage = WM_MOUSEWHEEL;
 constexpr UINT kFirstKeyMessage = WM_KEYDOWN;
@@ -262,7 +264,7 @@ std::optional<int> CTrackTool::RunLoop(CDC* dc, UINT& keys, TrackGuard& guard, c
 std::optional<int> CTrackTool::TrackMessage(MSG& msg, CDC* dc, UINT& keys, const Liveness& alive)
 {
     int r = TRACK_CONTINUE;
-    if (InRange(msg.message, kFirstMouseMessage, kLastMouseMessage))
+    if (InRange(msg.message, kFirstMouseMessage, kLastMouseMessage) || msg.message == WM_MOUSEHWHEEL)
         return TrackMouse(msg, dc, keys, alive);
     if (InRange(msg.message, kFirstKeyMessage, kLastKeyMessage))
         r = OnKeyMessage(msg.message, UINT(msg.wParam), LOWORD(uintptr_t(msg.lParam)), HIWORD(uintptr_t(msg.lParam)));

@@ -172,6 +172,7 @@ TEST_F(InputTest, MouseNeitherEndsTrackingNorMovesTheCaret)
     Post(m_hwnd, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(10, 10));
     Post(m_hwnd, WM_RBUTTONUP, 0, MAKELPARAM(10, 10));
     Post(m_hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), MAKELPARAM(10, 10));
+    Post(m_hwnd, WM_MOUSEHWHEEL, MAKEWPARAM(0, 120), MAKELPARAM(10, 10));
     PostMessageW(m_hwnd, WM_USER, 0, 0);
     bool ran = false;
     POINT during{INT_MIN, INT_MIN};

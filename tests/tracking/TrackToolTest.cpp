@@ -436,7 +436,7 @@ TEST_F(TrackTest, KeyAndMouseMessagesAreNeverDispatched)
     for (UINT k : keys)
         Post(k, 'A', 1);
     const UINT mice[] = {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_RBUTTONUP,
-                         WM_MBUTTONDOWN, WM_MBUTTONUP, WM_MBUTTONDBLCLK, WM_MOUSEWHEEL};
+                         WM_MBUTTONDOWN, WM_MBUTTONUP, WM_MBUTTONDBLCLK, WM_MOUSEWHEEL, WM_MOUSEHWHEEL};
     for (UINT m : mice)
         Post(m, 0, Point(50, 50));
     Post(WM_TEST_STEP);
@@ -447,6 +447,7 @@ TEST_F(TrackTest, KeyAndMouseMessagesAreNeverDispatched)
     for (const Received& r : Log()) {
         EXPECT_FALSE(r.message >= 0x0100 && r.message <= 0x0108) << std::hex << r.message;
         EXPECT_FALSE(r.message >= 0x0200 && r.message <= 0x020A) << std::hex << r.message;
+        EXPECT_NE(r.message, UINT(WM_MOUSEHWHEEL));
         sawStep = sawStep || (r.hwnd == wnd.hwnd() && r.message == WM_TEST_STEP);
     }
     EXPECT_TRUE(sawStep) << "other messages are dispatched";

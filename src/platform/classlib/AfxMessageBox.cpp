@@ -4,9 +4,13 @@
 #include "CWinApp.h"
 #include "UserBridge.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -21,6 +25,30 @@ QWidget* messageBoxParent()
     }
     return QApplication::activeWindow();
 }
+
+// Another client may destroy the box's window (a tool, a broken window
+// manager); the box would then wait for an answer that can never come. Its
+// end counts as a dismissal.
+class DestroyedBoxWatch : public QAbstractNativeEventFilter {
+public:
+    explicit DestroyedBoxWatch(QMessageBox* box) : m_box(box) { qApp->installNativeEventFilter(this); }
+    ~DestroyedBoxWatch() override { qApp->removeNativeEventFilter(this); }
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (eventType != "xcb_generic_event_t" || !m_box)
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_DESTROY_NOTIFY)
+            return false;
+        const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
+        if (m_box->internalWinId() != 0 && destroyed->window == xcb_window_t(m_box->internalWinId()))
+            m_box->done(-1);
+        return false;
+    }
+
+private:
+    QPointer<QMessageBox> m_box;
+};
 
 } // namespace
 
@@ -83,6 +111,7 @@ int AfxShowMessageBox(LPCTSTR lpszText, UINT nType, LPCTSTR lpszCaption)
     else if (choices.size() == 1)
         box.setEscapeButton(choices[0].button);
 
+    const DestroyedBoxWatch watch(&box);
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
     for (const Choice& c : choices)

@@ -1,31 +1,98 @@
 #include "AfxWinMain.h"
 
 #include "CStringQt.h"
+#include "CRecentFileList.h"
 #include "CWinApp.h"
 #include "GdiFontSystem.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QSocketNotifier>
 #include <QThreadPool>
 #include <QTranslator>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
-namespace {
-bool g_loopRunning = false;
+#include <fcntl.h>
+#include <unistd.h>
 
-// Qt ends the process with exit() from inside the loop when the display
-// connection breaks. The static application object's destructor would then
-// take windows down on a display that is gone; the process ends at once instead.
+namespace {
+bool g_instanceRunning = false;
+
+// Qt ends the process with exit() from inside any event loop (the main one, a
+// message box's during start-up) when the display connection breaks. The
+// static application object's destructor would then take windows down on a
+// display that is gone, through registries that static destruction has
+// already taken apart; the process ends at once instead.
 void endWithoutTeardown()
 {
-    if (g_loopRunning) {
+    if (g_instanceRunning) {
         std::fflush(nullptr);
         std::_Exit(1);
     }
 }
+
+// SIGTERM, SIGINT and SIGHUP (a logout, Ctrl+C, a closed terminal) end the
+// program as File > Exit would, minus the questions: nothing is asked, since
+// no one may be there to answer. The document holds no data; the recent-file
+// list is written, then the process ends without taking windows down, which
+// could be under way in a nested loop (a dialog, editing).
+int g_signalPipe[2] = {-1, -1};
+constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+extern "C" void onEndSignal(int sig)
+{
+    const int saved = errno;
+    const unsigned char byte = static_cast<unsigned char>(sig);
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+class EndSignals {
+public:
+    EndSignals()
+    {
+        if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        m_notifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [] { endOnSignal(); });
+        struct sigaction action = {};
+        action.sa_handler = onEndSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (size_t i = 0; i < std::size(kEndSignals); ++i)
+            m_installed[i] = ::sigaction(kEndSignals[i], &action, &m_previous[i]) == 0;
+    }
+    ~EndSignals()
+    {
+        for (size_t i = 0; i < std::size(kEndSignals); ++i)
+            if (m_installed[i])
+                ::sigaction(kEndSignals[i], &m_previous[i], nullptr);
+        m_notifier.reset();
+        for (int& fd : g_signalPipe) {
+            if (fd >= 0)
+                ::close(fd);
+            fd = -1;
+        }
+    }
+
+private:
+    static void endOnSignal()
+    {
+        if (CWinApp* app = AfxGetApp())
+            if (app->m_pRecentFileList)
+                app->m_pRecentFileList->WriteList();
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    struct sigaction m_previous[std::size(kEndSignals)] = {};
+    bool m_installed[std::size(kEndSignals)] = {};
+};
 
 CString& desktopFileName()
 {
@@ -66,6 +133,9 @@ int AfxWinMain(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         app->m_args.push_back(FromQString(QString::fromLocal8Bit(argv[i])));
 
+    const EndSignals endSignals;
+    static const bool registered = std::atexit(endWithoutTeardown) == 0;
+    g_instanceRunning = registered;
     int code = 0;
     if (!app->InitApplication() || !app->InitInstance()) {
         if (CWnd* main = app->m_pMainWnd)
@@ -75,11 +145,9 @@ int AfxWinMain(int argc, char** argv)
         ::PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
         code = app->ExitInstance();
     } else {
-        static const bool registered = std::atexit(endWithoutTeardown) == 0;
-        g_loopRunning = registered;
         code = app->Run();
-        g_loopRunning = false;
     }
+    g_instanceRunning = false;
     QCoreApplication::removeTranslator(&qtCatalogue);
     return code;
 }

@@ -2,10 +2,14 @@
 
 #include "CCmdUI.h"
 #include "CStringQt.h"
+#include "AfxProfile.h"
 #include "CWinApp.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSettings>
+
+#include <functional>
 
 namespace {
 
@@ -41,27 +45,35 @@ BOOL CRecentFileList::IsSameFile(const CString& a, const CString& b)
     return identity(ToQString(a)) == identity(ToQString(b));
 }
 
+void CRecentFileList::Put(std::vector<CString>& names, const CString& path) const
+{
+    for (size_t i = 0; i < names.size();) {
+        if (IsSameFile(names[i], path))
+            names.erase(names.begin() + long(i));
+        else
+            ++i;
+    }
+    names.insert(names.begin(), path);
+    if (int(names.size()) > m_nSize)
+        names.resize(size_t(m_nSize));
+}
+
 void CRecentFileList::Add(LPCTSTR lpszPathName)
 {
     const CString path(lpszPathName);
     if (path.IsEmpty() || m_nSize == 0)
         return;
     const CString stored = FromQString(absolutePath(ToQString(path)));
-    for (size_t i = 0; i < m_arrNames.size();) {
-        if (IsSameFile(m_arrNames[i], stored))
-            m_arrNames.erase(m_arrNames.begin() + long(i));
-        else
-            ++i;
-    }
-    m_arrNames.insert(m_arrNames.begin(), stored);
-    if (int(m_arrNames.size()) > m_nSize)
-        m_arrNames.resize(size_t(m_nSize));
+    Put(m_arrNames, stored);
+    m_changes.push_back({true, stored});
 }
 
 void CRecentFileList::Remove(int nIndex)
 {
-    if (nIndex >= 0 && nIndex < GetCount())
+    if (nIndex >= 0 && nIndex < GetCount()) {
+        m_changes.push_back({false, m_arrNames[size_t(nIndex)]});
         m_arrNames.erase(m_arrNames.begin() + nIndex);
+    }
 }
 
 CString CRecentFileList::GetMenuText(int nIndex) const
@@ -106,30 +118,76 @@ CString CRecentFileList::EntryName(int nIndex) const
     return FromQString(format);
 }
 
+namespace {
+
+// The entries as the profile holds them: text only, each file once.
+std::vector<CString> storedNames(QSettings& settings, const CString& section, int size,
+                                 const std::function<CString(int)>& entryName)
+{
+    std::vector<CString> names;
+    for (int i = 0; i < size; ++i) {
+        const QVariant value =
+            settings.value(ToQString(section) + QLatin1Char('/') + ToQString(entryName(i)));
+        if (value.typeId() != QMetaType::QString || value.toString().isEmpty())
+            continue;
+        const CString path = FromQString(value.toString());
+        bool duplicate = false;
+        for (const CString& known : names)
+            duplicate = duplicate || CRecentFileList::IsSameFile(known, path);
+        if (!duplicate)
+            names.push_back(path);
+    }
+    return names;
+}
+
+} // namespace
+
 void CRecentFileList::ReadList()
 {
     m_arrNames.clear();
+    m_changes.clear();
     CWinApp* app = AfxGetApp();
     if (!app)
         return;
-    for (int i = 0; i < m_nSize; ++i) {
-        const CString path = app->GetProfileString(m_strSectionName.GetString(), EntryName(i).GetString(), u"");
-        if (path.IsEmpty())
-            continue;
-        bool duplicate = false;
-        for (const CString& known : m_arrNames)
-            duplicate = duplicate || IsSameFile(known, path);
-        if (!duplicate)
-            m_arrNames.push_back(path);
-    }
+    auto settings = AfxOpenProfile(CString(app->m_pszRegistryKey ? app->m_pszRegistryKey : u""),
+                                   CString(app->m_pszAppName ? app->m_pszAppName : u""));
+    if (!settings)
+        return;
+    m_arrNames = storedNames(*settings, m_strSectionName, m_nSize, [this](int i) { return EntryName(i); });
 }
 
-void CRecentFileList::WriteList()
+BOOL CRecentFileList::WriteList()
 {
+    if (m_changes.empty())
+        return TRUE;
     CWinApp* app = AfxGetApp();
     if (!app)
-        return;
-    app->RemoveProfileSection(m_strSectionName.GetString());
-    for (int i = 0; i < GetCount(); ++i)
-        app->WriteProfileString(m_strSectionName.GetString(), EntryName(i).GetString(), m_arrNames[size_t(i)].GetString());
+        return FALSE;
+    auto settings = AfxOpenProfile(CString(app->m_pszRegistryKey ? app->m_pszRegistryKey : u""),
+                                   CString(app->m_pszAppName ? app->m_pszAppName : u""));
+    if (!settings)
+        return FALSE;
+    std::vector<CString> names =
+        storedNames(*settings, m_strSectionName, m_nSize, [this](int i) { return EntryName(i); });
+    for (const Change& change : m_changes) {
+        if (change.added) {
+            Put(names, change.path);
+        } else {
+            for (size_t i = 0; i < names.size(); ++i)
+                if (IsSameFile(names[i], change.path)) {
+                    names.erase(names.begin() + long(i));
+                    break;
+                }
+        }
+    }
+    const QString section = ToQString(m_strSectionName);
+    settings->remove(section);
+    for (size_t i = 0; i < names.size(); ++i)
+        settings->setValue(section + QLatin1Char('/') + ToQString(EntryName(int(i))), ToQString(names[i]));
+    settings->sync(); // one replacement of the file
+    m_arrNames = names;
+    if (settings->status() != QSettings::NoError || !settings->isWritable())
+        return FALSE;
+    m_changes.clear();
+    return TRUE;
 }

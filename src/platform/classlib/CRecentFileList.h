@@ -28,8 +28,13 @@ public:
     CString GetMenuText(int nIndex) const;
     void UpdateMenu(CCmdUI* pCmdUI);
 
-    void ReadList();  // from the application's profile; unusable entries are skipped
-    void WriteList(); // to the profile: the entries, and no others
+    // From the application's profile; unusable entries are skipped.
+    void ReadList();
+    // The changes since the last read or write, applied to the list as it
+    // stands in the profile now (another instance may have written it) and
+    // written in one piece; the merged list becomes this one. FALSE when the
+    // profile cannot be written; the changes are then kept for the next try.
+    BOOL WriteList();
 
     // Whether two paths name the same file.
     static BOOL IsSameFile(const CString& a, const CString& b);
@@ -39,7 +44,13 @@ public:
     CString m_strEntryFormat;
 
 private:
+    struct Change {
+        bool added; // else removed
+        CString path;
+    };
     CString EntryName(int nIndex) const;
+    void Put(std::vector<CString>& names, const CString& path) const;
+    std::vector<Change> m_changes;
     int m_nSize;
     int m_nMaxDisplayLength;
     std::vector<CString> m_arrNames;

@@ -9,11 +9,15 @@
 #include "GdiSurface.h"
 #include "UserBridge.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
+
+#include <algorithm>
 
 IMPLEMENT_DYNAMIC(CView, CWnd)
 
@@ -38,6 +42,19 @@ void ReportPrintFailure(const QString& text)
 {
     AfxSetLastPrintFailed(TRUE);
     AfxMessageBox(FromQString(text), MB_OK | MB_ICONERROR);
+}
+
+// Qt's PDF writer does not report failed writes (a full disk): the file is
+// checked instead. A whole PDF is a regular file that ends with its end mark.
+bool PdfWasWritten(const QString& path)
+{
+    QFile file(path);
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() < 8 || !file.open(QIODevice::ReadOnly))
+        return false;
+    if (!file.seek(std::max<qint64>(0, file.size() - 64)))
+        return false;
+    return file.readAll().contains("%%EOF");
 }
 
 } // namespace
@@ -231,8 +248,15 @@ void CView::OnFilePrint()
     m_nCommandRunning = 0;
     if (!OnPreparePrinting(&info))
         return; // cancelled, or the failure is reported
-    if (!PrintPages(&info))
+    if (!PrintPages(&info)) {
         ReportPrintFailure(QStringLiteral("打印失败：无法向打印机输出。"));
+        return;
+    }
+    QPrinter* printer = info.m_pPrinter;
+    if (printer && printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty() &&
+        !PdfWasWritten(printer->outputFileName()))
+        ReportPrintFailure(
+            QStringLiteral("打印失败：无法写入文件“%1”。磁盘可能已满。").arg(printer->outputFileName()));
 }
 
 void CView::OnFilePrintPreview()

@@ -3,6 +3,7 @@
 #include "AfxIds.h"
 #include "AfxMessageBox.h"
 #include "AfxPrinting.h"
+#include "AfxProfile.h"
 #include "CCmdUI.h"
 #include "CDocTemplate.h"
 #include "CFrameWnd.h"
@@ -218,8 +219,18 @@ CDocument* CWinApp::OpenDocumentFile(LPCTSTR lpszFileName)
 
 void CWinApp::AddToRecentFileList(LPCTSTR lpszPathName)
 {
-    if (m_pRecentFileList)
+    if (m_pRecentFileList) {
         m_pRecentFileList->Add(lpszPathName);
+        SaveRecentFileList();
+    }
+}
+
+// Saved when it changes, so that a session that ends without an orderly exit
+// (a signal, a lost display) keeps its files. A failure is told once, at exit.
+void CWinApp::SaveRecentFileList()
+{
+    if (m_pRecentFileList)
+        m_bProfileWriteFailed = !m_pRecentFileList->WriteList();
 }
 
 BOOL CWinApp::SaveAllModified()
@@ -298,17 +309,6 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)
 
 // ---- the profile ----
 
-namespace {
-
-std::unique_ptr<QSettings> openProfile(const CString& registryKey, const CString& appName)
-{
-    const QString app = ToQString(appName);
-    const QString org = registryKey.IsEmpty() ? app : ToQString(registryKey);
-    return std::make_unique<QSettings>(org, app);
-}
-
-} // namespace
-
 void CWinApp::SetRegistryKey(LPCTSTR lpszRegistryKey)
 {
     m_strRegistryKey = CString(lpszRegistryKey);
@@ -319,7 +319,9 @@ UINT CWinApp::GetProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nDefault
 {
     if (m_strAppName.IsEmpty())
         InitApplication();
-    auto settings = openProfile(m_strRegistryKey, m_strAppName);
+    auto settings = AfxOpenProfile(m_strRegistryKey, m_strAppName);
+    if (!settings)
+        return UINT(nDefault);
     bool ok = false;
     const int value = settings->value(key(lpszSection, lpszEntry)).toInt(&ok);
     return UINT(ok ? value : nDefault);
@@ -329,7 +331,9 @@ BOOL CWinApp::WriteProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nValue
 {
     if (m_strAppName.IsEmpty())
         InitApplication();
-    auto settings = openProfile(m_strRegistryKey, m_strAppName);
+    auto settings = AfxOpenProfile(m_strRegistryKey, m_strAppName);
+    if (!settings)
+        return FALSE;
     settings->setValue(key(lpszSection, lpszEntry), nValue);
     settings->sync();
     return settings->status() == QSettings::NoError;
@@ -339,7 +343,9 @@ CString CWinApp::GetProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTST
 {
     if (m_strAppName.IsEmpty())
         InitApplication();
-    auto settings = openProfile(m_strRegistryKey, m_strAppName);
+    auto settings = AfxOpenProfile(m_strRegistryKey, m_strAppName);
+    if (!settings)
+        return CString(lpszDefault);
     const QVariant value = settings->value(key(lpszSection, lpszEntry));
     // Only text counts: a damaged file may hold lists or other types here.
     if (!value.isValid() || value.typeId() != QMetaType::QString)
@@ -351,7 +357,9 @@ BOOL CWinApp::WriteProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR
 {
     if (m_strAppName.IsEmpty())
         InitApplication();
-    auto settings = openProfile(m_strRegistryKey, m_strAppName);
+    auto settings = AfxOpenProfile(m_strRegistryKey, m_strAppName);
+    if (!settings)
+        return FALSE;
     if (lpszValue)
         settings->setValue(key(lpszSection, lpszEntry), QString::fromUtf16(lpszValue));
     else
@@ -364,7 +372,9 @@ BOOL CWinApp::RemoveProfileSection(LPCTSTR lpszSection)
 {
     if (m_strAppName.IsEmpty())
         InitApplication();
-    auto settings = openProfile(m_strRegistryKey, m_strAppName);
+    auto settings = AfxOpenProfile(m_strRegistryKey, m_strAppName);
+    if (!settings)
+        return FALSE;
     settings->remove(lpszSection ? QString::fromUtf16(lpszSection) : QString());
     settings->sync();
     return settings->status() == QSettings::NoError;
@@ -376,11 +386,13 @@ void CWinApp::LoadStdProfileSettings(UINT nMaxMRU)
     m_pRecentFileList = nullptr;
     if (nMaxMRU > ID_FILE_MRU_LAST - ID_FILE_MRU_FIRST + 1)
         nMaxMRU = ID_FILE_MRU_LAST - ID_FILE_MRU_FIRST + 1;
+    // Told by the first look at the file: Qt keeps a file it has read for
+    // later settings objects, which then report no error.
+    ReportProfileProblem(FALSE);
     if (nMaxMRU != 0) {
         m_pRecentFileList = new CRecentFileList(ID_FILE_MRU_FIRST, kRecentSection, kRecentEntry, int(nMaxMRU));
         m_pRecentFileList->ReadList();
     }
-    ReportProfileProblem(FALSE);
     m_nNumPreviewPages = GetProfileInt(kSettingsSection, kPreviewEntry, 0);
     if (m_nNumPreviewPages != 0)
         AfxSetPreviewPages(m_nNumPreviewPages);
@@ -388,8 +400,7 @@ void CWinApp::LoadStdProfileSettings(UINT nMaxMRU)
 
 void CWinApp::SaveStdProfileSettings()
 {
-    if (m_pRecentFileList)
-        m_pRecentFileList->WriteList();
+    SaveRecentFileList();
     if (m_nNumPreviewPages != 0)
         WriteProfileInt(kSettingsSection, kPreviewEntry, int(m_nNumPreviewPages));
     ReportProfileProblem(TRUE);
@@ -401,22 +412,27 @@ void CWinApp::ReportProfileProblem(BOOL bSaving)
 {
     if (m_strAppName.IsEmpty())
         InitApplication();
-    auto settings = openProfile(m_strRegistryKey, m_strAppName);
-    const QString file = settings->fileName();
+    auto settings = AfxOpenProfile(m_strRegistryKey, m_strAppName);
+    const QString file = AfxProfilePath(m_strRegistryKey, m_strAppName);
     if (bSaving) {
         if (!m_pRecentFileList || m_bProfileWriteReported)
             return;
-        settings->sync();
-        if (settings->isWritable() && settings->status() == QSettings::NoError)
-            return;
+        if (settings) {
+            settings->sync();
+            if (!m_bProfileWriteFailed && settings->isWritable() && settings->status() == QSettings::NoError)
+                return;
+        }
         m_bProfileWriteReported = TRUE;
         const QString text = QStringLiteral("无法保存设置文件：%1\n最近使用的文件列表没有保存。").arg(file);
         AfxMessageBox(reinterpret_cast<LPCTSTR>(text.utf16()), MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     QString why;
-    settings->allKeys(); // the file is read by the first look
-    if (settings->status() == QSettings::FormatError)
+    if (settings)
+        settings->allKeys(); // the file is read by the first look
+    if (!settings)
+        why = QStringLiteral("无法读取设置文件：%1\n最近使用的文件列表从空开始。");
+    else if (settings->status() == QSettings::FormatError)
         why = QStringLiteral("无法读取设置文件：%1\n文件已损坏，最近使用的文件列表从空开始。");
     else if (settings->status() != QSettings::NoError || (QFileInfo::exists(file) && !QFileInfo(file).isFile()) ||
              (QFileInfo::exists(file) && !QFileInfo(file).isReadable()))
@@ -461,6 +477,7 @@ BOOL CWinApp::OnOpenRecentFile(UINT nID)
         for (int i = 0; i < m_pRecentFileList->GetCount(); ++i)
             if ((*m_pRecentFileList)[i] == path) {
                 m_pRecentFileList->Remove(i);
+                SaveRecentFileList();
                 break;
             }
     }

@@ -57,9 +57,8 @@ public:
     void ParseCommandLine(CCommandLineInfo& rCmdInfo);
     BOOL ProcessShellCommand(CCommandLineInfo& rCmdInfo);
 
-    // The profile: QSettings with the registry key as organisation and the
-    // application's name as application. A settings file that cannot be read
-    // counts as empty.
+    // The profile: an INI file named by the registry key and the application's
+    // name (AfxProfile.h). A settings file that cannot be read counts as empty.
     void SetRegistryKey(LPCTSTR lpszRegistryKey);
     void LoadStdProfileSettings(UINT nMaxMRU = 4);
     void SaveStdProfileSettings();
@@ -67,6 +66,9 @@ public:
     // or written (true); a failed write is told once.
     void ReportProfileProblem(BOOL bSaving);
     BOOL m_bProfileWriteReported = FALSE;
+    BOOL m_bProfileWriteFailed = FALSE; // a write of the recent-file list failed
+    // Writes the recent-file list's changes, merged with what is on disk.
+    void SaveRecentFileList();
     UINT GetProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nDefault);
     BOOL WriteProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nValue);
     CString GetProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszDefault = nullptr);

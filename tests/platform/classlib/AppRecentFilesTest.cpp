@@ -3,6 +3,7 @@
 // whose file has gone.
 #include "AppTestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
@@ -190,6 +191,73 @@ TEST_F(AppRecentFilesTest, AnUnreadableSettingsFileCountsAsEmpty)
     EXPECT_EQ(m_app->m_pRecentFileList->GetCount(), 0);
     m_app->ExitInstance();
     ::chmod(QFile::encodeName(settingsFile()).constData(), 0600);
+}
+
+TEST_F(AppRecentFilesTest, SavedWhenItChangesMergedWithWhatAnotherInstanceWrote)
+{
+    Start();
+    const QString a = touch("a.txt"), b = touch("b.txt"), c = touch("c.txt"), mine = touch("mine.txt");
+    m_app->OpenDocumentFile(FromQString(a).GetString());
+    {
+        // Saved at once, before any exit.
+        QSettings stored(settingsFile(), QSettings::NativeFormat);
+        EXPECT_EQ(stored.value(QStringLiteral("Recent File List/File1")).toString(), a);
+    }
+    {
+        // Another instance opened b and c since.
+        QSettings other(settingsFile(), QSettings::NativeFormat);
+        other.setValue(QStringLiteral("Recent File List/File1"), c);
+        other.setValue(QStringLiteral("Recent File List/File2"), b);
+        other.setValue(QStringLiteral("Recent File List/File3"), a);
+    }
+    m_app->OpenDocumentFile(FromQString(mine).GetString());
+    EXPECT_EQ(recent(), (std::vector<QString>{mine, c, b, a}));
+    m_app->ExitInstance();
+    TearDown();
+    QSettings stored(settingsFile(), QSettings::NativeFormat);
+    EXPECT_EQ(stored.value(QStringLiteral("Recent File List/File1")).toString(), mine);
+    EXPECT_EQ(stored.value(QStringLiteral("Recent File List/File4")).toString(), a);
+}
+
+TEST_F(AppRecentFilesTest, EntriesAreReadAsTextAndOtherValuesKeptAsTheyStood)
+{
+    QDir().mkpath(QFileInfo(settingsFile()).path());
+    // A list that claims 2^31 elements, and names that need quoting.
+    const QByteArray crafted = "@Variant(\0\0\0\t\x7f\xff\xff\xff)";
+    {
+        QFile f(settingsFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Other]\nBlob=" + crafted + "\n[Recent%20File%20List]\nFile1=" + crafted +
+                "\nFile2=\"/tmp/a, b;c=d.txt\"\nFile3=@@at.txt\n");
+    }
+    MakeApp();
+    EXPECT_EQ(recent(), (std::vector<QString>{QStringLiteral("/tmp/a, b;c=d.txt"), QStringLiteral("@at.txt")}));
+    const QString spaced = touch(" spaced, odd \"name\" .txt");
+    m_app->OpenDocumentFile(FromQString(spaced).GetString());
+    m_app->ExitInstance();
+    TearDown();
+    QFile f(settingsFile());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("Blob=" + crafted + "\n"));
+    // Qt's own reader reads the names back.
+    QSettings stored(settingsFile(), QSettings::IniFormat);
+    EXPECT_EQ(stored.value(QStringLiteral("Recent File List/File1")).toString(), spaced);
+    EXPECT_EQ(stored.value(QStringLiteral("Recent File List/File2")).toString(), QStringLiteral("/tmp/a, b;c=d.txt"));
+    EXPECT_EQ(stored.value(QStringLiteral("Recent File List/File3")).toString(), QStringLiteral("@at.txt"));
+}
+
+TEST_F(AppRecentFilesTest, ASettingsFileThatIsNotARegularFileIsNeverOpened)
+{
+    QDir().mkpath(QFileInfo(settingsFile()).path());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(settingsFile()).constData(), 0600), 0);
+    // Opening the pipe for reading would wait for a writer for ever.
+    MakeApp();
+    EXPECT_EQ(m_app->m_pRecentFileList->GetCount(), 0);
+    EXPECT_EQ(record().messages.size(), 1u);
+    EXPECT_FALSE(m_app->WriteProfileInt(u"Settings", u"PreviewPages", 2));
+    EXPECT_EQ(m_app->GetProfileInt(u"Settings", u"PreviewPages", 7), 7u);
+    QFileInfo info(settingsFile());
+    EXPECT_FALSE(info.isFile());
 }
 
 TEST(RecentFileListTest, MenuTextNumbersAndCap)

@@ -269,8 +269,7 @@ void AppFixture::SetUp()
 {
     ASSERT_TRUE(m_dir.isValid());
     // The profile lives in this test's own folder.
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.path()));
     record() = Record{};
     g_failWhileStoring = false;
     g_onViewKeyUp = nullptr;
