@@ -80,16 +80,6 @@ bool routeToHolder(QWidget* widget, QEvent* event)
     }
 }
 
-// A window of the program that never takes focus (an input method's
-// composition window): becoming the focus window does not deactivate us.
-bool focusless(const QWindow* window)
-{
-    if (!window)
-        return false;
-    const Qt::WindowType type = window->type();
-    return (window->flags() & Qt::WindowDoesNotAcceptFocus) || type == Qt::ToolTip;
-}
-
 void enforceClip()
 {
     if (!g_clip || g_clip->isEmpty())
@@ -216,7 +206,6 @@ bool UserInputFilter::eventFilter(QObject* watched, QEvent* event)
             case QEvent::Resize:
             case QEvent::WindowStateChange:
             case QEvent::Hide:
-            case QEvent::Close:
                 cancelCapture();
                 break;
             default:
@@ -255,6 +244,10 @@ bool UserInputFilter::eventFilter(QObject* watched, QEvent* event)
                 if (!h)
                     h = windowForFrame(widget);
                 if (UserWindow* w = UserRegistry::find(h); w && !w->destroying && !w->parent) {
+                    // Editing ends before the close is handled, as when the
+                    // close comes from the program's own menu.
+                    if (widget == holderFrame())
+                        cancelCapture();
                     PostMessageW(h, WM_CLOSE, 0, 0);
                     event->ignore();
                     return true;
@@ -270,7 +263,7 @@ bool UserInputFilter::eventFilter(QObject* watched, QEvent* event)
             if (!h)
                 h = windowForFrame(widget);
             const bool active = event->type() == QEvent::WindowActivate;
-            if (!active && !focusless(QGuiApplication::focusWindow())) {
+            if (!active) {
                 UserWindow* holder = UserRegistry::find(g_capture);
                 if (holder && holder->widget && holder->widget->window() == widget)
                     cancelCapture();
