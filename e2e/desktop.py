@@ -38,7 +38,7 @@ class Desktop:
         self.other_log = os.path.join(self.s.tmp, 'other.log')
         self.other = subprocess.Popen(['xev', '-name', 'other-client', '-geometry', f'{w}x{h}+{x}+{y}',
                                        '-event', 'button'],
-                                      env=self.s.env, stdout=open(self.other_log, 'w'), stderr=subprocess.DEVNULL)
+                                      env=self.s.env, stdout=open(self.other_log, 'w'), stderr=subprocess.STDOUT)
         self.other_wid = self.s.wait_window('other-client', timeout=20)
         self.s.start()
         self.wid = self.s.wait_window('Slantpad', timeout=20)

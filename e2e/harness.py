@@ -94,17 +94,19 @@ def run_scenarios(scenarios, make_scenario):
     print(f'{name}: passed')
 
 
-def start_window_manager(env):
+def start_window_manager(env, folder):
     """Openbox on the session's display, with its stock configuration; returns
-    once it manages windows (it announces itself on the root window)."""
-    proc = subprocess.Popen(['openbox', '--sm-disable'], env=env, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL)
+    once it manages windows. Its check window on the root comes too early for
+    that: a window mapped in the middle of its start-up is never managed, so
+    what it runs once started says when it is ready."""
+    ready = os.path.join(folder, 'wm-ready')
+    proc = subprocess.Popen(['openbox', '--sm-disable', '--startup', f'touch {ready}'], env=env,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def managing():
         if proc.poll() is not None:
             raise RuntimeError('openbox did not start')
-        r = subprocess.run(['xprop', '-root', '_NET_SUPPORTING_WM_CHECK'], env=env, capture_output=True, text=True)
-        return 'window id' in r.stdout
+        return os.path.exists(ready)
     wait_for(managing, timeout=20, what='the window manager')
     return proc
 
@@ -132,7 +134,7 @@ class Session:
         self.wm = None
         if window_manager:
             try:
-                self.wm = start_window_manager(self.env)
+                self.wm = start_window_manager(self.env, self.tmp)
             except BaseException:
                 self.close()
                 raise
