@@ -105,8 +105,25 @@ def run_scenarios(scenarios, make_scenario):
     print(f'{name}: passed')
 
 
+def start_window_manager(env, folder):
+    """Openbox on the session's display, with its stock configuration; returns
+    once it manages windows. Its check window on the root comes too early for
+    that: a window mapped in the middle of its start-up is never managed, so
+    what it runs once started says when it is ready."""
+    ready = os.path.join(folder, 'wm-ready')
+    proc = subprocess.Popen(['openbox', '--sm-disable', '--startup', f'touch {ready}'], env=env,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def managing():
+        if proc.poll() is not None:
+            raise RuntimeError('openbox did not start')
+        return os.path.exists(ready)
+    wait_for(managing, timeout=20, what='the window manager')
+    return proc
+
+
 class Session:
-    def __init__(self, program, args=(), size=(1280, 1024), env=None):
+    def __init__(self, program, args=(), size=(1280, 1024), env=None, window_manager=False):
         self.program = program
         self.tmp = tempfile.mkdtemp(prefix='slantpad-e2e-')
         self.config = os.path.join(self.tmp, 'config')
@@ -126,6 +143,13 @@ class Session:
         self.proc = None
         self.args = list(args)
         self.wrapper = []
+        self.wm = None
+        if window_manager:
+            try:
+                self.wm = start_window_manager(self.env, self.tmp)
+            except BaseException:
+                self.close()
+                raise
 
     def unprivileged(self):
         """Runs the program as the unprivileged user "nobody" from now on, for
@@ -175,6 +199,33 @@ class Session:
         values = dict(line.split('=', 1) for line in out.splitlines() if '=' in line)
         return int(values['X']), int(values['Y']), int(values['WIDTH']), int(values['HEIGHT'])
 
+    def client_rect(self, wid):
+        """Where a window's own area is on the screen, decorations excluded:
+        left, top, width, height."""
+        out = subprocess.run(['xwininfo', '-id', str(wid)], env=self.env, capture_output=True, text=True,
+                             check=True).stdout
+        values = {}
+        for line in out.splitlines():
+            key, _, value = line.strip().partition(':')
+            values[key] = value.strip()
+        return (int(values['Absolute upper-left X']), int(values['Absolute upper-left Y']),
+                int(values['Width']), int(values['Height']))
+
+    def map_state(self, wid):
+        out = subprocess.run(['xwininfo', '-id', str(wid)], env=self.env, capture_output=True, text=True).stdout
+        for line in out.splitlines():
+            if 'Map State:' in line:
+                return line.split(':', 1)[1].strip()
+        return None
+
+    def frame_extents(self, wid):
+        """The window manager's decoration widths: left, right, top, bottom."""
+        out = subprocess.run(['xprop', '-id', str(wid), '_NET_FRAME_EXTENTS'], env=self.env, capture_output=True,
+                             text=True).stdout
+        if '=' not in out:
+            return None
+        return tuple(int(v) for v in out.split('=', 1)[1].split(','))
+
     def screenshot(self, path=None):
         data = subprocess.run(['import', '-window', 'root', '-depth', '8', 'ppm:-'], env=self.env,
                               capture_output=True, check=True).stdout
@@ -208,6 +259,12 @@ class Session:
                 self.proc.wait(timeout=5)
             except subprocess.TimeoutExpired:
                 self.proc.kill()
+        if self.wm and self.wm.poll() is None:
+            self.wm.terminate()
+            try:
+                self.wm.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.wm.kill()
         self.xvfb.send_signal(signal.SIGTERM)
         try:
             self.xvfb.wait(timeout=5)

@@ -1,9 +1,15 @@
 #include "CFeedbackDC.h"
 #include "CTrackTool.h"
 #include "CWinApp.h"
+#include "UserBridge.h"
 #include "../caret/SurfaceTestWindow.h"
 
 #include <gtest/gtest.h>
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 #include <ctime>
@@ -254,6 +260,54 @@ TEST_F(TrackTest, LosingTheCaptureEndsTrackingAndLeavesTheNewHolderAlone)
     EXPECT_EQ(::GetCapture(), other.hwnd());
     ::ReleaseCapture();
 }
+
+// The program losing the pointer to another program while the loop sleeps.
+struct LossCase {
+    const char* name;
+    std::function<void()> lose;
+};
+
+class TrackLossTest : public TrackTest, public ::testing::WithParamInterface<LossCase> {};
+
+TEST_P(TrackLossTest, EndsTrackingAtOnceAndTellsTheOldHolder)
+{
+    RecordingTool tool(&view);
+    QTimer::singleShot(20, GetParam().lose);
+    // Should the loss not wake the loop, Esc ends it later with another result.
+    ::SetTimer(wnd, 4713, 5000, [](HWND h, UINT, UINT_PTR id, DWORD) {
+        ::KillTimer(h, id);
+        ::PostMessageW(h, WM_KEYDOWN, VK_ESCAPE, 1);
+    });
+    EXPECT_EQ(tool.Track(dc, 0, 5, 5, false), -2) << GetParam().name;
+    ::KillTimer(wnd, 4713);
+    EXPECT_EQ(::GetCapture(), nullptr);
+    const auto ends = CallsOf("end");
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0].x, -2);
+    Drain();
+    bool told = false;
+    for (const Received& r : Log()) {
+        EXPECT_NE(r.message, UINT(WM_CANCELMODE)) << "the loop takes the cancel request itself";
+        told = told || (r.hwnd == wnd.hwnd() && r.message == WM_CAPTURECHANGED && r.lParam == 0);
+    }
+    EXPECT_TRUE(told) << "the view hears that it lost the capture";
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        emit app->applicationStateChanged(Qt::ApplicationActive);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Losses, TrackLossTest,
+    ::testing::Values(LossCase{"frame_deactivated",
+                               [] {
+                                   QEvent deactivate(QEvent::WindowDeactivate);
+                                   QCoreApplication::sendEvent(UserWindowWidget(Host())->window(), &deactivate);
+                               }},
+                      LossCase{"program_deactivated",
+                               [] {
+                                   auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+                                   emit app->applicationStateChanged(Qt::ApplicationInactive);
+                               }}),
+    [](const ::testing::TestParamInfo<LossCase>& info) { return std::string(info.param.name); });
 
 struct ToleranceCase {
     int mapMode;

@@ -3,13 +3,16 @@
 #include "UserBridge.h"
 #include "UserKeyboard.h"
 #include "UserQueue.h"
+#include "UserWidget.h"
 #include "UserWindow.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <optional>
@@ -37,16 +40,44 @@ HWND nearestWindow(const QWidget* widget)
     return nullptr;
 }
 
-void grab(HWND hwnd)
+QWidget* holderFrame()
 {
-    if (UserWindow* w = UserRegistry::find(hwnd); w && w->widget && w->widget->isVisible())
-        w->widget->grabMouse();
+    QWidget* w = UserWindowWidget(g_capture);
+    return w ? w->window() : nullptr;
 }
 
-void ungrab(HWND hwnd)
+// Mouse input on a widget of the program that shows no window of its own (the
+// menu bar, a tool bar, the status bar, the frame around them) goes to the
+// holder as if it had happened there.
+bool routeToHolder(QWidget* widget, QEvent* event)
 {
-    if (UserWindow* w = UserRegistry::find(hwnd); w && w->widget)
-        w->widget->releaseMouse();
+    QWidget* holder = UserWindowWidget(g_capture);
+    if (!holder || widget == holder || dynamic_cast<UserWidget*>(widget))
+        return false; // those route themselves
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: {
+        const auto* e = static_cast<const QMouseEvent*>(event);
+        const QPointF global = e->globalPosition();
+        const QPointF local = holder->mapFromGlobal(global);
+        QMouseEvent routed(e->type(), local, local, global, e->button(), e->buttons(), e->modifiers(),
+                           e->pointingDevice());
+        QCoreApplication::sendEvent(holder, &routed);
+        return true;
+    }
+    case QEvent::Wheel: {
+        const auto* e = static_cast<const QWheelEvent*>(event);
+        const QPointF global = e->globalPosition();
+        QWheelEvent routed(holder->mapFromGlobal(global), global, e->pixelDelta(), e->angleDelta(), e->buttons(),
+                           e->modifiers(), e->phase(), e->inverted(), e->source(), e->pointingDevice());
+        QCoreApplication::sendEvent(holder, &routed);
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 void enforceClip()
@@ -132,17 +163,14 @@ void UserInputFilter::cancelCapture()
     g_capture = nullptr;
     if (!holder)
         return;
-    ungrab(holder);
     PostMessageW(holder, WM_CANCELMODE, 0, 0);
     PostMessageW(holder, WM_CAPTURECHANGED, 0, 0);
 }
 
 void UserInputFilter::windowDying(HWND hwnd)
 {
-    if (g_capture == hwnd) {
-        ungrab(hwnd);
+    if (g_capture == hwnd)
         g_capture = nullptr;
-    }
     if (g_focus == hwnd)
         g_focus = nullptr;
     if (g_active == hwnd)
@@ -166,6 +194,25 @@ bool UserInputFilter::eventFilter(QObject* watched, QEvent* event)
     // Mouse, wheel and enter events say where the pointer is.
     if (event->isSinglePointEvent())
         UserQueue::noteCursor(static_cast<QSinglePointEvent*>(event)->globalPosition().toPoint());
+    if (g_capture && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (routeToHolder(widget, event))
+            return true;
+        // The window manager moving, resizing, minimising or hiding the
+        // holder's frame has taken the pointer from us.
+        if (widget == holderFrame() && event->spontaneous()) {
+            switch (event->type()) {
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::WindowStateChange:
+            case QEvent::Hide:
+                cancelCapture();
+                break;
+            default:
+                break;
+            }
+        }
+    }
     switch (event->type()) {
     case QEvent::ShortcutOverride:
         // While a window holds the capture, no shortcut or mnemonic fires.
@@ -197,6 +244,10 @@ bool UserInputFilter::eventFilter(QObject* watched, QEvent* event)
                 if (!h)
                     h = windowForFrame(widget);
                 if (UserWindow* w = UserRegistry::find(h); w && !w->destroying && !w->parent) {
+                    // Editing ends before the close is handled, as when the
+                    // close comes from the program's own menu.
+                    if (widget == holderFrame())
+                        cancelCapture();
                     PostMessageW(h, WM_CLOSE, 0, 0);
                     event->ignore();
                     return true;
@@ -239,10 +290,9 @@ HWND SetCapture(HWND hwnd)
         return prev;
     if (hwnd == prev)
         return prev;
-    if (prev)
-        ungrab(prev);
+    // No pointer grab: other programs and the window manager keep the
+    // pointer, and the filter routes what reaches our own windows.
     g_capture = hwnd;
-    grab(hwnd);
     // Ahead of every other application filter (a menu bar's among them).
     if (auto* app = QCoreApplication::instance(); app && g_filter) {
         app->removeEventFilter(g_filter);
@@ -263,7 +313,6 @@ BOOL ReleaseCapture()
     const HWND old = live(g_capture);
     g_capture = nullptr;
     if (old) {
-        ungrab(old);
         SendMessageW(old, WM_CAPTURECHANGED, 0, 0);
     }
     return TRUE;

@@ -3,15 +3,21 @@
 #include "UserTestSupport.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCursor>
 #include <QWindow>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QToolBar>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 namespace {
 
@@ -375,6 +381,137 @@ TEST_F(InputTest, DeactivatingTheHoldersWindowTakesTheCaptureAway)
     while (PeekMessageW(&m, a, 0, 0, PM_REMOVE))
         cancelled = cancelled || m.message == WM_CANCELMODE;
     EXPECT_TRUE(cancelled);
+}
+
+// The program's own bars around a captured view: what the pointer does over
+// them goes to the view, in the view's coordinates, and the bars never see it.
+struct BarCase {
+    const char* name;
+    // Makes the widget the pointer is over, shown in the frame's top 40 pixels.
+    std::function<QWidget*(QWidget* frame)> make;
+    // Whether it reacted to a press and release of the left button.
+    std::function<bool(QWidget* bar)> reacted;
+};
+
+class CapturedBarTest : public UserTest, public ::testing::WithParamInterface<BarCase> {
+protected:
+    HWND frame = nullptr;
+    HWND view = nullptr;
+    QWidget* bar = nullptr;
+
+    void SetUp() override
+    {
+        UserTest::SetUp();
+        frame = makeWindow(300, 200);
+        view = makeChild(frame, 1, 0, 60, 300, 140);
+        bar = GetParam().make(UserWindowWidget(frame));
+        drainAll();
+    }
+
+    void clickBar(QPoint at)
+    {
+        sendMouse(bar, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(bar, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    }
+};
+
+TEST_P(CapturedBarTest, MouseOverABarGoesToTheHolder)
+{
+    const QPoint at(6, 5);
+    SetCapture(view);
+    clickBar(at);
+    EXPECT_FALSE(GetParam().reacted(bar)) << GetParam().name << " saw the click";
+    const QPoint expected = UserWindowWidget(view)->mapFromGlobal(bar->mapToGlobal(at));
+    for (UINT message : {UINT(WM_LBUTTONDOWN), UINT(WM_LBUTTONUP)}) {
+        const MSG m = take();
+        EXPECT_EQ(m.hwnd, view) << GetParam().name;
+        EXPECT_EQ(m.message, message) << GetParam().name;
+        EXPECT_EQ(GET_X_LPARAM(m.lParam), expected.x());
+        EXPECT_EQ(GET_Y_LPARAM(m.lParam), expected.y()) << "above the view: negative";
+    }
+    sendMouse(bar, QEvent::MouseMove, {40, 20}, Qt::NoButton, Qt::NoButton);
+    MSG m = take();
+    EXPECT_EQ(m.hwnd, view);
+    EXPECT_EQ(m.message, UINT(WM_MOUSEMOVE));
+
+    const QPoint global = bar->mapToGlobal(QPoint(5, 6));
+    QWheelEvent wheel(QPointF(5, 6), QPointF(global), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(bar, &wheel);
+    m = take();
+    EXPECT_EQ(m.hwnd, view);
+    EXPECT_EQ(m.message, UINT(WM_MOUSEWHEEL));
+    EXPECT_EQ(short(HIWORD(m.wParam)), 120);
+    EXPECT_EQ(GET_X_LPARAM(m.lParam), global.x());
+}
+
+TEST_P(CapturedBarTest, WithoutCaptureTheBarGetsItsClick)
+{
+    clickBar({6, 5});
+    EXPECT_TRUE(GetParam().reacted(bar)) << GetParam().name;
+    MSG m;
+    EXPECT_FALSE(PeekMessageW(&m, view, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bars, CapturedBarTest,
+    ::testing::Values(
+        BarCase{"push button",
+                [](QWidget* frame) {
+                    auto* b = new QPushButton("b", frame);
+                    b->setGeometry(0, 0, 300, 40);
+                    b->show();
+                    QObject::connect(b, &QPushButton::clicked, b, [b] { b->setProperty("clicked", true); });
+                    return b;
+                },
+                [](QWidget* bar) { return bar->property("clicked").toBool(); }},
+        BarCase{"menu bar",
+                [](QWidget* frame) {
+                    // An item without a menu, so that no pop-up opens.
+                    auto* m = new QMenuBar(frame);
+                    QAction* a = m->addAction("&Go");
+                    QObject::connect(a, &QAction::triggered, m, [m] { m->setProperty("clicked", true); });
+                    m->setGeometry(0, 0, 300, 40);
+                    m->show();
+                    return m;
+                },
+                [](QWidget* bar) { return bar->property("clicked").toBool(); }},
+        BarCase{"tool bar button",
+                [](QWidget* frame) -> QWidget* {
+                    auto* t = new QToolBar(frame);
+                    QAction* a = t->addAction("n");
+                    t->setGeometry(0, 0, 300, 40);
+                    t->show();
+                    QWidget* button = t->widgetForAction(a);
+                    QObject::connect(a, &QAction::triggered, button,
+                                     [button] { button->setProperty("clicked", true); });
+                    return button;
+                },
+                [](QWidget* bar) { return bar->property("clicked").toBool(); }}),
+    [](const ::testing::TestParamInfo<BarCase>& info) {
+        std::string n = info.param.name;
+        std::replace(n.begin(), n.end(), ' ', '_');
+        return n;
+    });
+
+TEST_F(InputTest, ACloseRequestOnTheHoldersFrameEndsTheCaptureFirst)
+{
+    HWND frame = makeWindow(300, 200);
+    HWND view = makeChild(frame, 1, 0, 0, 300, 200);
+    drainAll();
+    SetCapture(view);
+    QCloseEvent close;
+    QCoreApplication::sendEvent(UserWindowWidget(frame)->window(), &close);
+    EXPECT_FALSE(close.isAccepted()) << "the program decides about closing";
+    EXPECT_EQ(GetCapture(), nullptr);
+    std::vector<std::pair<HWND, UINT>> order;
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
+        if (m.message == WM_CANCELMODE || m.message == WM_CAPTURECHANGED || m.message == WM_CLOSE)
+            order.emplace_back(m.hwnd, m.message);
+    const std::vector<std::pair<HWND, UINT>> expected{
+        {view, WM_CANCELMODE}, {view, WM_CAPTURECHANGED}, {frame, WM_CLOSE}};
+    EXPECT_EQ(order, expected);
 }
 
 TEST_F(InputTest, ClipCursorKeepsThePointerInsideUntilFreed)
