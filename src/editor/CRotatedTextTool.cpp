@@ -1,10 +1,12 @@
 #include "CRotatedTextTool.h"
 
+#include "CandidateArea.h"
 #include "RotatedCaretRegistry.h"
 #include "gdiplus.h"
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 
 namespace {
@@ -387,33 +389,64 @@ void CRotatedTextTool::PlaceCaret()
     TellInputMethod(POINT{point.X, point.Y});
 }
 
-// An input method opens its candidate window next to the caret's far end,
-// that is on the side of the next line, clear of the text being typed.
+// An input method opens its windows next to the caret's far end, on the side
+// of the next line, and keeps them off the line being typed; the composition
+// window shows upright in the editor's font.
 void CRotatedTextTool::TellInputMethod(POINT caretPoint)
 {
     const HWND window = m_pView ? m_pView->m_hWnd : nullptr;
     if (!window || !m_pDC)
         return;
+    const int angle = ReducedAngle(m_nAngle);
     GpPoint along{kCaretLength, 0};
     {
         StepMatrix matrix;
-        GdipRotateMatrix(matrix.get(), REAL((450 - ReducedAngle(m_nAngle)) % 360), MatrixOrderPrepend);
+        GdipRotateMatrix(matrix.get(), REAL((450 - angle) % 360), MatrixOrderPrepend);
         GdipVectorTransformMatrixPointsI(matrix.get(), &along, 1);
     }
     POINT end{ClampToInt(int64_t(caretPoint.x) + along.X), ClampToInt(int64_t(caretPoint.y) + along.Y)};
+    POINT line[4];
+    CurrentLineBox(line);
     m_pDC->LPtoDP(&end, 1);
+    m_pDC->LPtoDP(line, 4);
 
     HIMC context = ImmGetContext(window);
     if (!context)
         return;
+    const LOGFONTW font = EditorFont(0);
+    ImmSetCompositionFontW(context, &font);
     CANDIDATEFORM form{};
     form.dwIndex = 0;
     form.dwStyle = CFS_EXCLUDE;
     form.ptCurrentPos = end;
-    form.rcArea = RECT{ClampToInt(int64_t(end.x) - 1), ClampToInt(int64_t(end.y) - 1),
-                       ClampToInt(int64_t(end.x) + 1), ClampToInt(int64_t(end.y) + 1)};
+    form.rcArea = CandidateExcludeArea(line, end);
     ImmSetCandidateWindow(context, &form);
     ImmReleaseContext(window, context);
+}
+
+// The caret line's cells, turned as the text is and grown by the frame's
+// margin for ink beyond them, in logical units.
+void CRotatedTextTool::CurrentLineBox(POINT (&corners)[4])
+{
+    const int angle = ReducedAngle(m_nAngle);
+    CSize height(0, kLineHeight);
+    m_pDC->DPtoLP(&height);
+    int width = 0;
+    if (m_nCaretLine >= 0 && size_t(m_nCaretLine) < m_lines.size()) {
+        const CString& text = m_lines[size_t(m_nCaretLine)];
+        if (text.GetLength() > 0) {
+            SelectedEditorFont font(m_pDC, angle);
+            width = m_pDC->GetTextExtent(text.GetString(), text.GetLength()).cx;
+        }
+    }
+    const double top = double(std::max(m_nCaretLine, 0)) * height.cy - kFrameMargin;
+    const double u[4] = {-kFrameMargin, double(width) + kFrameMargin, double(width) + kFrameMargin, -kFrameMargin};
+    const double v[4] = {top, top, top + height.cy + 2 * kFrameMargin, top + height.cy + 2 * kFrameMargin};
+    const double radians = angle * 3.14159265358979323846 / 180.0;
+    const double c = std::cos(radians), s = std::sin(radians);
+    for (int i = 0; i < 4; ++i)
+        corners[i] = POINT{ClampToInt(int64_t(std::llround(m_ptStart.x + u[i] * c + v[i] * s))),
+                           ClampToInt(int64_t(std::llround(m_ptStart.y - u[i] * s + v[i] * c)))};
 }
 
 // ---------------------------------------------------------------------------

@@ -108,6 +108,7 @@ private:
     bool MayShow(size_t i, POINT origin, int angle, const DcKey& key, const CRect& clip) const;
     static bool InkMayMeet(const LineBounds& b, const CRect& clip);
     void TellInputMethod(POINT caretPoint);
+    void CurrentLineBox(POINT (&corners)[4]);
 
     // Aggregate bounds of a run of consecutive lines, so that a keystroke
     // neither gathers nor tests every line of a long text.
