@@ -111,10 +111,12 @@ UserCompositionWindow* UserWidget::compositionWindow() const
 QRect UserWidget::candidateRect(bool withComposition) const
 {
     UserWindow* w = UserRegistry::find(m_hwnd);
-    QRect r(0, 0, 1, fontMetrics().height());
+    QRect r;
     if (w && w->ime.hasCandidate) {
         const RECT& c = w->ime.candidate;
         r = QRect(QPoint(c.left, c.top), QPoint(c.right - 1, c.bottom - 1)).normalized();
+    } else {
+        r = QRect(0, 0, 1, fontMetrics().height());
     }
     // The input method's candidate list then opens beside the composition
     // window instead of over it, as it would beside an inline pre-edit.
