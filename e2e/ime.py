@@ -123,6 +123,9 @@ class InputMethod(PrivateBus):
             return run(self.env, 'ibus', 'engine').stdout.strip() == engine
         wait_for(select, timeout=20, interval=0.2, what=f'the {engine} engine')
 
+    def ready(self):
+        return True  # the engine was selected for every context before the program started
+
     def program_env(self):
         return {
             'DBUS_SESSION_BUS_ADDRESS': self.env['DBUS_SESSION_BUS_ADDRESS'],
@@ -179,6 +182,15 @@ class Fcitx5(PrivateBus):
             wait_for(serving, timeout=20, interval=0.1, what='fcitx5')
         except Timeout:
             raise Unavailable('fcitx5 did not come up on the session bus')
+
+    def ready(self):
+        """Whether the focused input context types pinyin now."""
+        state = run(self.env, 'fcitx5-remote').stdout.strip()
+        if state == '1':
+            run(self.env, 'fcitx5-remote', '-o')  # a context made before the engine was loaded
+            return False
+        name = run(self.env, 'fcitx5-remote', '-n').stdout.strip()
+        return state == '2' and name == 'pinyin'
 
     def program_env(self):
         return {
@@ -237,7 +249,13 @@ def scenario_input_method(program, method):
             img = s.wait_pixels(lambda i: canvas_origin(i) is not None, timeout=20, what='the canvas')
             cx, cy = canvas_origin(img)
             # Angle 0, so that the two glyphs lie along a horizontal baseline.
-            open_angle_dialog(s, wid)
+            try:
+                open_angle_dialog(s, wid)
+            except Timeout:
+                # The input method's daemon may still be loading its engine
+                # and hold the keys back: ask once more.
+                s.key('Escape')
+                open_angle_dialog(s, wid)
             s.key('Return')
             wait_for(lambda: not s.windows('请输入角度'), what='the angle dialog to close')
             focus(s, wid)
@@ -245,6 +263,7 @@ def scenario_input_method(program, method):
             area = (ax - 60, ay - 60, ax + 200, ay + 60)
             s.click(ax, ay)
             s.wait_pixels(lambda i: has_frame(i, area), what='the editing frame')
+            wait_for(ime.ready, timeout=30, interval=0.2, what=f'{method} to type pinyin in the program')
             s.type('nihao')
             img = s.wait_pixels(lambda i: composition_ink(i, ax, ay) > 40, timeout=15,
                                 what='the composition beside the caret')
