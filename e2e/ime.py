@@ -1,8 +1,9 @@
-"""Pinyin through IBus: the real program under Xvfb, in a D-Bus session of
-its own with its own ibus-daemon and the libpinyin engine. Typing "nihao"
-and a space while editing must insert "你好" once. Run it with
-`python3 e2e/ime.py PROGRAM`; it exits with 77 (skipped) only when IBus
-itself cannot be started on this machine."""
+"""Pinyin through IBus or fcitx5: the real program under Xvfb, in a D-Bus
+session of its own with its own input-method daemon and pinyin engine.
+While "nihao" is being composed, the composition shows beside the caret;
+a space must insert "你好" once, and the composition is gone. Run it with
+`python3 e2e/ime.py PROGRAM [ibus|fcitx5]`; it exits with 77 (skipped) only
+when the input method itself cannot be started on this machine."""
 import os
 import shutil
 import subprocess
@@ -39,27 +40,29 @@ def ensure_machine_id():
         raise Unavailable('dbus-uuidgen could not create a machine id')
 
 
-class InputMethod:
-    """A private session bus with an ibus-daemon on it, libpinyin selected.
-    Everything it starts, it stops."""
+class PrivateBus:
+    """A private session bus for one input-method daemon. Everything it
+    starts, it stops."""
+    TOOLS = ()
+    LOG = 'im.log'
 
     def __init__(self, env, tmp):
-        for tool in ('dbus-daemon', 'ibus-daemon', 'ibus'):
+        for tool in ('dbus-daemon',) + self.TOOLS:
             if not shutil.which(tool):
                 raise Unavailable(f'{tool} is not installed')
-        if not os.path.exists(MEMCONF):
-            raise Unavailable(f'{MEMCONF} is missing')
         ensure_machine_id()
         self.env = dict(env)
+        self.tmp = tmp
         self.procs = []
-        self.log = open(os.path.join(tmp, 'ibus.log'), 'w')
+        self.log = open(os.path.join(tmp, self.LOG), 'w')
         try:
+            self._start_bus()
             self._start()
         except BaseException:
             self.stop()
             raise
 
-    def _start(self):
+    def _start_bus(self):
         bus = subprocess.Popen(['dbus-daemon', '--session', '--nofork', '--nopidfile', '--print-address=1'],
                                env=self.env, stdout=subprocess.PIPE, stderr=self.log, text=True)
         self.procs.append(bus)
@@ -67,6 +70,28 @@ class InputMethod:
         if not address:
             raise Unavailable('dbus-daemon did not start')
         self.env['DBUS_SESSION_BUS_ADDRESS'] = address
+
+    def stop(self):
+        for p in reversed(self.procs):
+            if p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+        self.procs = []
+        self.log.close()
+
+
+class InputMethod(PrivateBus):
+    """IBus on the private bus, libpinyin selected."""
+    TOOLS = ('ibus-daemon', 'ibus')
+    LOG = 'ibus.log'
+
+    def _start(self):
+        if not os.path.exists(MEMCONF):
+            raise Unavailable(f'{MEMCONF} is missing')
         self.procs.append(subprocess.Popen(
             ['ibus-daemon', '--panel=disable', f'--config={MEMCONF}', '--verbose'],
             env=self.env, stdout=self.log, stderr=subprocess.STDOUT))
@@ -98,6 +123,9 @@ class InputMethod:
             return run(self.env, 'ibus', 'engine').stdout.strip() == engine
         wait_for(select, timeout=20, interval=0.2, what=f'the {engine} engine')
 
+    def ready(self):
+        return True  # the engine was selected for every context before the program started
+
     def program_env(self):
         return {
             'DBUS_SESSION_BUS_ADDRESS': self.env['DBUS_SESSION_BUS_ADDRESS'],
@@ -108,17 +136,73 @@ class InputMethod:
             'IBUS_ENABLE_SYNC_MODE': '1',
         }
 
-    def stop(self):
-        for p in reversed(self.procs):
-            if p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-                    p.wait()
-        self.procs = []
-        self.log.close()
+
+FCITX_PROFILE = """[Groups/0]
+Name=Default
+Default Layout=us
+DefaultIM=pinyin
+
+[Groups/0/Items/0]
+Name=keyboard-us
+Layout=
+
+[Groups/0/Items/1]
+Name=pinyin
+Layout=
+
+[GroupOrder]
+0=Default
+"""
+
+
+class Fcitx5(PrivateBus):
+    """fcitx5 on the private bus with its pinyin engine, active from the start
+    in every input context, with settings of its own."""
+    TOOLS = ('fcitx5', 'fcitx5-remote')
+    LOG = 'fcitx5.log'
+
+    def _start(self):
+        if not os.path.exists('/usr/share/fcitx5/addon/pinyin.conf'):
+            raise Unavailable('the fcitx5 pinyin engine is not installed')
+        self.config = os.path.join(self.tmp, 'fcitx5-config')
+        os.makedirs(os.path.join(self.config, 'fcitx5'), exist_ok=True)
+        with open(os.path.join(self.config, 'fcitx5', 'profile'), 'w') as f:
+            f.write(FCITX_PROFILE)
+        with open(os.path.join(self.config, 'fcitx5', 'config'), 'w') as f:
+            f.write('[Behavior]\nActiveByDefault=True\n')
+        self.env['XDG_CONFIG_HOME'] = self.config
+        self.procs.append(subprocess.Popen(['fcitx5', '--disable=wayland,waylandim,kimpanel,notificationitem'],
+                                           env=self.env, stdout=self.log, stderr=subprocess.STDOUT))
+
+        def serving():
+            if any(p.poll() is not None for p in self.procs):
+                raise Timeout('fcitx5 or dbus-daemon exited')
+            return run(self.env, 'fcitx5-remote').returncode == 0
+        try:
+            wait_for(serving, timeout=20, interval=0.1, what='fcitx5')
+        except Timeout:
+            raise Unavailable('fcitx5 did not come up on the session bus')
+
+    def ready(self):
+        """Whether the focused input context types pinyin now."""
+        state = run(self.env, 'fcitx5-remote').stdout.strip()
+        if state == '1':
+            run(self.env, 'fcitx5-remote', '-o')  # a context made before the engine was loaded
+            return False
+        name = run(self.env, 'fcitx5-remote', '-n').stdout.strip()
+        return state == '2' and name == 'pinyin'
+
+    def program_env(self):
+        return {
+            'DBUS_SESSION_BUS_ADDRESS': self.env['DBUS_SESSION_BUS_ADDRESS'],
+            'XDG_CONFIG_HOME': self.config,
+            'QT_IM_MODULE': 'fcitx',
+            'GTK_IM_MODULE': 'fcitx',
+            'XMODIFIERS': '@im=fcitx',
+        }
+
+
+METHODS = {'ibus': InputMethod, 'fcitx5': Fcitx5}
 
 
 def cells(box, img, predicate=is_text):
@@ -149,16 +233,29 @@ def check_two_glyphs(img, area, when):
     return box
 
 
-def scenario_input_method(program):
+def composition_ink(img, ax, ay):
+    """Text pixels of the composition window below the caret's far end: at
+    angle 0 the caret runs from (ax, ay) down one line, and the window
+    opens under that line at its left edge."""
+    return img.count((ax - 2, ay + GLYPH + 4, ax + 90, ay + 3 * GLYPH), is_text)
+
+
+def scenario_input_method(program, method):
     with Session(program) as s:
-        ime = InputMethod(s.env, s.tmp)
+        ime = METHODS[method](s.env, s.tmp)
         try:
             s.start(ime.program_env())
             wid = s.wait_window('Slantpad', timeout=20)
             img = s.wait_pixels(lambda i: canvas_origin(i) is not None, timeout=20, what='the canvas')
             cx, cy = canvas_origin(img)
             # Angle 0, so that the two glyphs lie along a horizontal baseline.
-            open_angle_dialog(s, wid)
+            try:
+                open_angle_dialog(s, wid)
+            except Timeout:
+                # The input method's daemon may still be loading its engine
+                # and hold the keys back: ask once more.
+                s.key('Escape')
+                open_angle_dialog(s, wid)
             s.key('Return')
             wait_for(lambda: not s.windows('请输入角度'), what='the angle dialog to close')
             focus(s, wid)
@@ -166,7 +263,13 @@ def scenario_input_method(program):
             area = (ax - 60, ay - 60, ax + 200, ay + 60)
             s.click(ax, ay)
             s.wait_pixels(lambda i: has_frame(i, area), what='the editing frame')
+            wait_for(ime.ready, timeout=30, interval=0.2, what=f'{method} to type pinyin in the program')
             s.type('nihao')
+            img = s.wait_pixels(lambda i: composition_ink(i, ax, ay) > 40, timeout=15,
+                                what='the composition beside the caret')
+            s.screenshot(os.path.join(s.tmp, f'{method}-composing.png'))
+            check(ink(img, (ax - 60, ay - 60, ax + 200, ay + GLYPH)) is None,
+                  'nothing is inserted while composing')
             s.key('space')
             try:
                 img = s.wait_pixels(lambda i: (lambda b: b and b[2] - b[0] >= 2 * GLYPH - 10)(ink(i, area)),
@@ -178,6 +281,7 @@ def scenario_input_method(program):
             time.sleep(0.5)
             img = s.screenshot()
             check(has_frame(img, area), 'still editing after the commit')
+            check(composition_ink(img, ax, ay) == 0, 'the composition window is gone after the commit')
             editing = check_two_glyphs(img, area, 'while editing')
             s.key('Escape')
             img = s.wait_pixels(lambda i: no_frame(i, area) and ink(i, area) is not None,
@@ -192,8 +296,9 @@ def scenario_input_method(program):
 
 if __name__ == '__main__':
     program = os.path.abspath(sys.argv[1])
+    method = sys.argv[2] if len(sys.argv) > 2 else 'ibus'
     try:
-        scenario_input_method(program)
+        scenario_input_method(program, method)
     except Unavailable as e:
         print(f'input_method: skipped: {e}')
         sys.exit(SKIP)

@@ -80,6 +80,7 @@ private:
     // The view's window, which keys the caret and the input context.
     HWND ViewWindow() const;
     void TellInputMethod(POINT caretPoint);
+    void CurrentLineBox(POINT (&corners)[4]);
     // Draws every line whose ink may meet `clip`, from the synced bounds.
     void DrawSyncedLines(CDC* dc, CSize advance, const CRect& clip);
     TextBoundsCache::Layout LayoutOf(CDC* dc, CSize advance) const;

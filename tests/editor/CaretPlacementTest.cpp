@@ -174,10 +174,12 @@ TEST_F(EditorTest, InputMethodCandidateWindowFollowsCaret)
         const QPointF end(caret.x + 16 * std::sin(a), caret.y + 16 * std::cos(a));
         const QRect box = widget->inputMethodQuery(Qt::ImCursorRectangle).toRect();
         ASSERT_FALSE(box.isNull()) << angle;
-        EXPECT_NEAR(QRectF(box).center().x(), end.x(), 1.5) << angle;
-        EXPECT_NEAR(QRectF(box).center().y(), end.y(), 1.5) << angle;
+        // It starts at the caret's far end; how far it reaches up and down
+        // depends on the line (CandidatePlacementTest).
+        EXPECT_NEAR(box.left(), end.x(), 1.5) << angle;
+        EXPECT_LE(box.top(), end.y() + 1.5) << angle;
+        EXPECT_GE(box.bottom(), end.y() - 1.5) << angle;
         EXPECT_LE(box.width(), 4);
-        EXPECT_LE(box.height(), 4);
     }
 }
 

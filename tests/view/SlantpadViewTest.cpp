@@ -5,7 +5,20 @@
 #include "CanvasTestSupport.h"
 #include "RotatedCaretRegistry.h"
 
+#include "AfxPrinting.h"
+#include "CStringQt.h"
+
+#include <QDir>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QProcess>
 #include <QScrollBar>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <climits>
+#include <cstdio>
 
 using namespace canvastest;
 
@@ -330,6 +343,139 @@ TEST_F(SlantpadViewTest, PrintingDrawsTheCanvasStraightOntoThePrinterDC)
     EXPECT_EQ(PixelOf(page, 500, 500), kSilver);
     EXPECT_EQ(PixelOf(page, 1100, 500), kWhite);
     EXPECT_GT(DarkPixels(page, CRect(300, 300, 400, 400)), 0);
+}
+
+
+// ---- printing at a readable size ----
+
+struct PdfPage {
+    QString pageSize;  // as pdfinfo names it
+    int images = -1;   // raster images on the page (pdfimages -list)
+    QImage pixels;     // at kPdfDpi
+};
+constexpr int kPdfDpi = 100;
+
+QString RunTool(const QString& tool, const QStringList& args)
+{
+    QProcess p;
+    p.start(tool, args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+PdfPage ReadPdf(const QString& pdf, const QString& dir)
+{
+    PdfPage page;
+    for (const QString& line : RunTool(QStringLiteral("pdfinfo"), {pdf}).split(u'\n'))
+        if (line.startsWith(QStringLiteral("Page size:")))
+            page.pageSize = line.mid(10).trimmed();
+    const QStringList list = RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}).split(u'\n');
+    page.images = std::max(0, int(list.size()) - 3); // two header lines and the last newline
+    const QString prefix = QDir(dir).filePath(QStringLiteral("page"));
+    RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(kPdfDpi),
+                                        QStringLiteral("-singlefile"), pdf, prefix});
+    page.pixels = QImage(prefix + QStringLiteral(".png"));
+    return page;
+}
+
+bool IsSilverish(QRgb p)
+{
+    return std::abs(qRed(p) - 192) < 10 && std::abs(qGreen(p) - 192) < 10 && std::abs(qBlue(p) - 192) < 10;
+}
+
+// The first and last pixel of the silver run through x in row y, the
+// border's pixels included.
+std::pair<int, int> SilverSpan(const QImage& image, int y, int x)
+{
+    if (!IsSilverish(image.pixel(x, y)))
+        return {-1, -1};
+    int first = x, last = x;
+    while (first > 0 && IsSilverish(image.pixel(first - 1, y)))
+        --first;
+    while (last + 1 < image.width() && IsSilverish(image.pixel(last + 1, y)))
+        ++last;
+    return {first - 1, last + 1};
+}
+
+TEST_F(SlantpadViewTest, PrintedCanvasSpansThePrintableWidthOfAnA4PageAsVectors)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("pdfimages")).isEmpty())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    Make(600, 500);
+    PostChars(Hwnd(), u"Print me");
+    PostEscape(Hwnd());
+    Click(200, 300);
+    Repaint();
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
+    AfxGetPrinter()->setPageSize(QPageSize(QPageSize::A4));
+    AfxGetPrinter()->setPageOrientation(QPageLayout::Portrait);
+    AfxSetPrintToFile(FromQString(pdf));
+    m_view->SendMessage(WM_COMMAND, ID_FILE_PRINT_DIRECT);
+    AfxSetPrintToFile(CString());
+    ASSERT_FALSE(AfxLastPrintFailed());
+
+    const PdfPage page = ReadPdf(pdf, dir.path());
+    EXPECT_TRUE(page.pageSize.contains(QStringLiteral("A4"))) << page.pageSize.toStdString();
+    EXPECT_EQ(page.images, 0) << "the canvas and its text are drawn as shapes, not as a picture";
+    ASSERT_FALSE(page.pixels.isNull());
+    // A row through the canvas: its silver spans 180 to 200 mm of the 210.
+    const auto [left, right] = SilverSpan(page.pixels, page.pixels.height() / 4, page.pixels.width() / 2);
+    ASSERT_GE(left, 0);
+    const double mm = (right - left + 1) * 25.4 / kPdfDpi;
+    EXPECT_GE(mm, 180.0);
+    EXPECT_LE(mm, 200.0);
+    std::printf("printed canvas: %.1f mm wide on an A4 page of %.1f mm\n", mm,
+                page.pixels.width() * 25.4 / kPdfDpi);
+    // The text is there, at a size one can read: its ink spans more than
+    // 1 mm in height (16 units on 190 mm is about 3 mm).
+    int top = INT_MAX, bottom = -1;
+    for (int y = 0; y < page.pixels.height(); ++y)
+        for (int x = left + 5; x < right - 5; ++x)
+            if (y > 5 && qGray(page.pixels.pixel(x, y)) < 100 && IsSilverish(page.pixels.pixel(left + 2, y))) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_GE(bottom, 0) << "no text on the page";
+    EXPECT_GT((bottom - top + 1) * 25.4 / kPdfDpi, 1.0);
+}
+
+TEST_F(SlantpadViewTest, PrintPreviewShowsTheCanvasAtThePrintedProportion)
+{
+    Make(600, 500);
+    AfxGetPrinter()->setPageSize(QPageSize(QPageSize::A4));
+    AfxGetPrinter()->setPageOrientation(QPageLayout::Portrait);
+    QImage shot;
+    RunWithModal([&] { m_view->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW); },
+                 [&] {
+                     auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+                     if (!dialog)
+                         return;
+                     dialog->resize(700, 900);
+                     if (auto* preview = dialog->findChild<QPrintPreviewWidget*>()) {
+                         preview->fitToWidth();
+                         QCoreApplication::processEvents();
+                         shot = preview->grab().toImage();
+                     }
+                     dialog->reject();
+                 });
+    ASSERT_FALSE(shot.isNull());
+    // The page is the white run of a row through the canvas; the canvas its silver.
+    const int y = shot.height() / 3;
+    const auto [left, right] = SilverSpan(shot, y, shot.width() / 2);
+    ASSERT_GE(left, 0) << "the preview shows no canvas";
+    int pageLeft = left, pageRight = right;
+    while (pageLeft > 0 && qGray(shot.pixel(pageLeft - 1, y)) > 240)
+        --pageLeft;
+    while (pageRight + 1 < shot.width() && qGray(shot.pixel(pageRight + 1, y)) > 240)
+        ++pageRight;
+    const double share = double(right - left + 1) / double(pageRight - pageLeft + 1);
+    EXPECT_GE(share, 180.0 / 210.0) << left << ".." << right << " on " << pageLeft << ".." << pageRight;
+    EXPECT_LE(share, 200.0 / 210.0) << left << ".." << right << " on " << pageLeft << ".." << pageRight;
 }
 
 } // namespace

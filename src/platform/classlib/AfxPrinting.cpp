@@ -9,11 +9,15 @@
 #include <QPrinter>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 QPrinter* s_printer = nullptr;
 CString s_directPrinterName;
 CString s_printToFile;
+constexpr double kUnitsAcross = 1000;
 BOOL s_lastPrintFailed = FALSE;
 UINT s_previewPages = 1;
 
@@ -28,12 +32,21 @@ void DeletePrinter()
 QPrinter* AfxGetPrinter()
 {
     if (!s_printer) {
-        // The printer's own resolution: device units are printer dots, as a
-        // printer DC has them.
+        // Each job sets the resolution it draws at (AfxSetPrinterResolution).
+        // A PDF has no unprintable border of its own: margins of 10 mm, as
+        // most printers need, leave the picture the same on paper and in a file.
         s_printer = new QPrinter(QPrinter::HighResolution);
+        s_printer->setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
         qAddPostRoutine(DeletePrinter);
     }
     return s_printer;
+}
+
+void AfxSetPrinterResolution(QPrinter* printer)
+{
+    const double inches = printer->pageLayout().paintRect(QPageLayout::Inch).width();
+    if (inches > 0)
+        printer->setResolution(std::max(1, int(std::ceil(kUnitsAcross / inches))));
 }
 
 BOOL AfxPrintSetupDialog(CWnd* pParent)

@@ -17,6 +17,12 @@ class QPrinter;
 // The shared printer, made on first use and kept until the program ends.
 QPrinter* AfxGetPrinter();
 
+// Gives the printer the resolution of a printer DC: 1000 device units
+// across the printable width of the page in its orientation, so that a
+// picture drawn one unit to the device unit, as on screen, fills the page
+// as it fills the window. Called before each job draws.
+void AfxSetPrinterResolution(QPrinter* printer);
+
 // Print setup: the page set-up dialog over the shared printer, so the choice
 // stays for later jobs. TRUE when the user confirmed it.
 BOOL AfxPrintSetupDialog(CWnd* pParent);

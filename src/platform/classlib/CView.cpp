@@ -204,6 +204,7 @@ BOOL CView::PrintPages(CPrintInfo* pInfo)
     QPrinter* printer = pInfo->m_pPrinter;
     if (!printer)
         return FALSE;
+    AfxSetPrinterResolution(printer);
     HDC hdc = GdiCreatePaintDeviceDC(printer);
     if (!hdc)
         return FALSE;

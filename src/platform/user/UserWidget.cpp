@@ -1,6 +1,8 @@
 #include "UserWidget.h"
 
+#include "GdiFontFace.h"
 #include "GdiSurface.h"
+#include "UserCompositionWindow.h"
 #include "UserBridge.h"
 #include "UserInputFilter.h"
 #include "UserQueue.h"
@@ -93,8 +95,65 @@ void UserWidget::layoutScrollBars()
 
 void UserWidget::candidateMoved()
 {
+    if (m_compositionWindow && m_compositionWindow->isVisible()) {
+        const QRect r = candidateRect(false);
+        m_compositionWindow->place(QRect(mapToGlobal(r.topLeft()), r.size()));
+    }
     if (hasFocus())
         QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImAnchorRectangle);
+}
+
+UserCompositionWindow* UserWidget::compositionWindow() const
+{
+    return m_compositionWindow && m_compositionWindow->isVisible() ? m_compositionWindow.data() : nullptr;
+}
+
+QRect UserWidget::candidateRect(bool withComposition) const
+{
+    UserWindow* w = UserRegistry::find(m_hwnd);
+    QRect r;
+    if (w && w->ime.hasCandidate) {
+        const RECT& c = w->ime.candidate;
+        r = QRect(QPoint(c.left, c.top), QPoint(c.right - 1, c.bottom - 1)).normalized();
+    } else {
+        r = QRect(0, 0, 1, fontMetrics().height());
+    }
+    // The input method's candidate list then opens beside the composition
+    // window instead of over it, as it would beside an inline pre-edit.
+    if (withComposition && m_compositionWindow && m_compositionWindow->isVisible())
+        r |= QRect(mapFromGlobal(m_compositionWindow->pos()), m_compositionWindow->size());
+    return r;
+}
+
+// Qt hands the program a pre-edit only where the input method leaves it to
+// the program (one that shows the composition itself sends none), so
+// whatever arrives here is shown once, by this window.
+void UserWidget::showComposition(const QInputMethodEvent* e)
+{
+    UserWindow* w = UserRegistry::find(m_hwnd);
+    QFont font = this->font();
+    if (w && w->ime.hasFont) {
+        LOGFONTW upright = w->ime.font;
+        upright.lfEscapement = 0;
+        upright.lfOrientation = 0;
+        font = GdiFontFace::resolve(upright, upright.lfHeight).font;
+    }
+    if (!m_compositionWindow)
+        m_compositionWindow = new UserCompositionWindow(this);
+    const QRect r = candidateRect(false);
+    m_compositionWindow->showPreedit(e->preeditString(), e->attributes(), font,
+                                     QRect(mapToGlobal(r.topLeft()), r.size()));
+    if (hasFocus())
+        QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImAnchorRectangle);
+}
+
+void UserWidget::hideComposition()
+{
+    if (m_compositionWindow && m_compositionWindow->isVisible()) {
+        m_compositionWindow->hide();
+        if (hasFocus())
+            QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImAnchorRectangle);
+    }
 }
 
 bool UserWidget::event(QEvent* e)
@@ -245,8 +304,15 @@ void UserWidget::focusInEvent(QFocusEvent* e)
 void UserWidget::focusOutEvent(QFocusEvent* e)
 {
     QWidget::focusOutEvent(e);
+    hideComposition();
     QWidget* now = QApplication::focusWidget();
     UserInputFilter::noteFocusLost(m_hwnd, now ? UserWidgetWindow(now) : nullptr);
+}
+
+void UserWidget::hideEvent(QHideEvent* e)
+{
+    QWidget::hideEvent(e);
+    hideComposition();
 }
 
 void UserWidget::inputMethodEvent(QInputMethodEvent* e)
@@ -257,6 +323,10 @@ void UserWidget::inputMethodEvent(QInputMethodEvent* e)
         return;
     const QString commit = e->commitString();
     const QString preedit = e->preeditString();
+    if (preedit.isEmpty())
+        hideComposition();
+    else
+        showComposition(e);
     if (commit.isEmpty() && preedit.isEmpty() && !m_composing)
         return; // nothing began, nothing to end
     if (!m_composing) {
@@ -283,17 +353,12 @@ void UserWidget::inputMethodEvent(QInputMethodEvent* e)
 
 QVariant UserWidget::inputMethodQuery(Qt::InputMethodQuery query) const
 {
-    UserWindow* w = UserRegistry::find(m_hwnd);
     switch (query) {
     case Qt::ImEnabled:
         return true;
     case Qt::ImCursorRectangle:
-    case Qt::ImAnchorRectangle: {
-        if (!w || !w->ime.hasCandidate)
-            return QRect(0, 0, 1, fontMetrics().height());
-        const RECT& r = w->ime.candidate;
-        return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)).normalized();
-    }
+    case Qt::ImAnchorRectangle:
+        return candidateRect(true);
     case Qt::ImSurroundingText:
     case Qt::ImCurrentSelection:
     case Qt::ImTextBeforeCursor:

@@ -5,7 +5,10 @@
 
 #include "winuser.h"
 
+#include <QPointer>
 #include <QWidget>
+
+class UserCompositionWindow;
 
 class UserWidget : public QWidget {
 public:
@@ -16,6 +19,8 @@ public:
     void layoutScrollBars();
     // The candidate-window rectangle changed.
     void candidateMoved();
+    // The pop-up that shows the pre-edit; null while nothing is composed.
+    UserCompositionWindow* compositionWindow() const;
 
 protected:
     bool event(QEvent* e) override;
@@ -28,13 +33,20 @@ protected:
     void wheelEvent(QWheelEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
     void inputMethodEvent(QInputMethodEvent* e) override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 private:
     void postMouse(UINT message, const QMouseEvent* e, WORD high = 0);
     void postButton(const QMouseEvent* e, int kind); // 0 down, 1 up, 2 double
+    // The rectangle the input method is told to keep clear, in widget
+    // coordinates: the program's own, grown by the composition window.
+    QRect candidateRect(bool withComposition) const;
+    void showComposition(const QInputMethodEvent* e);
+    void hideComposition();
 
     HWND m_hwnd;
     bool m_composing = false;
+    QPointer<UserCompositionWindow> m_compositionWindow;
 };

@@ -3,6 +3,7 @@
 // can never reach a newer window.
 #pragma once
 
+#include "wingdi.h"
 #include "winuser.h"
 
 #include <QPointer>
@@ -39,6 +40,8 @@ struct UserImeState {
     bool composing = false;
     RECT candidate{0, 0, 0, 0};
     bool hasCandidate = false;
+    LOGFONTW font{};
+    bool hasFont = false;
 };
 
 struct UserWindow {

@@ -68,3 +68,13 @@ BOOL ImmSetCandidateWindow(HIMC himc, const CANDIDATEFORM* form)
         w->userWidget->candidateMoved();
     return TRUE;
 }
+
+BOOL ImmSetCompositionFontW(HIMC himc, const LOGFONTW* font)
+{
+    UserWindow* w = contextWindow(himc);
+    if (!w || !font)
+        return FALSE;
+    w->ime.font = *font;
+    w->ime.hasFont = true;
+    return TRUE;
+}

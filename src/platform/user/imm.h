@@ -2,6 +2,7 @@
 #pragma once
 
 #include "windef.h"
+#include "wingdi.h"
 
 // ImmGetCompositionStringW indices; also the lParam bits of WM_IME_COMPOSITION.
 constexpr DWORD GCS_COMPSTR = 0x0008;
@@ -30,5 +31,11 @@ BOOL ImmReleaseContext(HWND hwnd, HIMC himc);
 // Size in bytes of the string asked for, without a terminator; with a buffer,
 // copies at most `bufferSize` bytes and returns the bytes copied.
 LONG ImmGetCompositionStringW(HIMC himc, DWORD index, LPVOID buffer, DWORD bufferSize);
-// Where the input method's candidate window should open.
+// Where the input method's candidate window should open. With CFS_EXCLUDE,
+// rcArea is what it must not cover: the input method's windows open below
+// that rectangle at its left edge (above it where the screen has no room),
+// and so does the composition window.
 BOOL ImmSetCandidateWindow(HIMC himc, const CANDIDATEFORM* form);
+// The font of the composition window, which shows the string being composed
+// where the input method leaves that to the program.
+BOOL ImmSetCompositionFontW(HIMC himc, const LOGFONTW* font);
