@@ -126,6 +126,8 @@ void forget(HWND hwnd);
 void pushText(UserWindow& w);
 // The Qt widget that stands for a top-level window (the widget's window()).
 QWidget* frameWidget(UserWindow& w);
+// Names the program's desktop entry on a top-level window before it first shows.
+void tagDesktopEntry(QWidget* topLevel);
 
 } // namespace UserWindows
 

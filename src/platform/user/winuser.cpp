@@ -574,6 +574,8 @@ BOOL ShowWindow(HWND hwnd, int cmd)
         return wasVisible;
     }
     w->style |= WS_VISIBLE;
+    if (!w->parent && !target->testAttribute(Qt::WA_WState_Created))
+        UserWindows::tagDesktopEntry(target);
     if (target != w->widget)
         w->widget->show();
     switch (cmd) {
