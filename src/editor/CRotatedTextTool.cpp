@@ -385,6 +385,9 @@ void CRotatedTextTool::PlaceCaret()
     if (CRotatedCaret* caret = FindRotatedCaret(window))
         caret->MoveRotatedCaret(point.X, point.Y);
     TellInputMethod(POINT{point.X, point.Y});
+    // Every edit ends here: screen readers hear of the text and the caret.
+    ::NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, window, OBJID_CLIENT, CHILDID_SELF);
+    ::NotifyWinEvent(EVENT_OBJECT_LOCATIONCHANGE, window, OBJID_CARET, CHILDID_SELF);
 }
 
 // An input method opens its candidate window next to the caret's far end,

@@ -225,6 +225,7 @@ void AfxFrameMainWindow::closeEvent(QCloseEvent* event)
 
 void CFrameWndPrivate::BuildMenuBar(CFrameWnd* frame, const AFX_MENU& table)
 {
+    AfxInstallMenuAccessibility();
     menu = &table;
     QMenuBar* bar = mainWindow->menuBar();
     bar->clear();
@@ -516,6 +517,13 @@ void CFrameWnd::UpdateFrameTitleForDocument(LPCTSTR lpszDocName)
     if (AfxFrameMainWindow* window = m_pPrivate->mainWindow)
         if (window->windowTitle() != ToQString(text))
             window->setWindowTitle(ToQString(text));
+    // Screen readers name the view by its document, as the caption does.
+    if (CView* view = GetActiveView())
+        if (QWidget* widget = UserWindowWidget(view->GetSafeHwnd())) {
+            const QString name = ToQString(doc.IsEmpty() ? m_strTitle : doc);
+            if (widget->accessibleName() != name)
+                widget->setAccessibleName(name);
+        }
 }
 
 // ---- commands ----

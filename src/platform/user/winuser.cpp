@@ -884,6 +884,11 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             }
         }
         return 0;
+    case WM_SYSKEYDOWN:
+        // F10 alone is the menu key.
+        if (wParam == VK_F10 && !(GetKeyState(VK_SHIFT) & 0x8000) && !(GetKeyState(VK_CONTROL) & 0x8000))
+            UserWindows::enterMenuBar(hwnd);
+        return 0;
     case WM_SETTEXT:
         return SetWindowTextW(hwnd, reinterpret_cast<LPCWSTR>(lParam));
     case WM_GETTEXT:
