@@ -141,6 +141,27 @@ def run(s, Atspi):
     view = wait_for(canvas, timeout=10, interval=0.2, what='the canvas as text named "Untitled"')
     check(Atspi.Text.get_character_count(view) == 0, 'an empty canvas has no text')
 
+    # What a reader hears while typing: each insertion and caret move.
+    from gi.repository import GLib
+    inserted, carets = [], []
+
+    def heard(event):
+        if event.type.startswith('object:text-changed:insert'):
+            inserted.append((event.detail1, event.any_data))
+        elif event.type.startswith('object:text-caret-moved'):
+            carets.append(event.detail1)
+
+    listener = Atspi.EventListener.new(heard)
+    listener.register('object:text-changed:insert')
+    listener.register('object:text-caret-moved')
+
+    def events_then(predicate):
+        def probe():
+            while GLib.MainContext.default().iteration(False):
+                pass
+            return predicate()
+        return probe
+
     s.click(cx + 200, cy + 300)
     s.type('Hello')
     s.key('Return')
@@ -151,6 +172,13 @@ def run(s, Atspi):
 
     wait_for(lambda: text() == 'Hello\nworld', timeout=10, interval=0.1,
              what=f'the typed lines in the accessible text (now {text()!r})')
+    wait_for(events_then(lambda: ''.join(t for _, t in inserted) == 'Hello\nworld'), timeout=10, interval=0.1,
+             what=f'one insertion event per key (heard {inserted!r})')
+    check([offset for offset, _ in inserted] == list(range(len('Hello\nworld'))), f'insertion offsets {inserted!r}')
+    wait_for(events_then(lambda: carets and carets[-1] == len('Hello\nworld')), timeout=10, interval=0.1,
+             what=f'the caret event at the end (heard {carets!r})')
+    listener.deregister('object:text-changed:insert')
+    listener.deregister('object:text-caret-moved')
     warnings.simplefilter('ignore', DeprecationWarning)
     # Line by line, as a reader's "read current line" asks (GetTextAtOffset,
     # which Qt's bridge answers).
