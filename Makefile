@@ -68,5 +68,14 @@ fuzz:
 perf:
 	@scripts/perf $(BUILD)
 
+# A Debian package of the program for /usr, built in build-package/.
+.PHONY: package
+package:
+	@scripts/setup
+	cmake -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -S . -B build-package \
+	  -DSLANTPAD_TESTS=OFF -DSLANTPAD_SANITIZE=OFF -DSLANTPAD_BENCH=OFF -DSLANTPAD_FUZZ=OFF
+	cmake --build build-package --target package -j $(JOBS)
+	@ls -1 "$$PWD"/build-package/*.deb
+
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -81,6 +81,13 @@ def scenario_startup(sc):
         wid, (cx, cy) = sc.start(s)
         check(s.window_name(wid) == 'Untitled - Slantpad', f'title is {s.window_name(wid)!r}')
         check(len(s.windows('Slantpad')) == 1, 'exactly one main window')
+        # Docks match the window to its desktop entry by these.
+        props = subprocess.run(['xprop', '-id', wid, 'WM_CLASS', '_GTK_APPLICATION_ID', '_KDE_NET_WM_DESKTOP_FILE'],
+                               env=s.env, capture_output=True, text=True).stdout
+        for line in ('WM_CLASS(STRING) = "slantpad", "slantpad"',
+                     '_GTK_APPLICATION_ID(UTF8_STRING) = "org.slantpad.slantpad"',
+                     '_KDE_NET_WM_DESKTOP_FILE(UTF8_STRING) = "org.slantpad.slantpad"'):
+            check(line in props, f'{line} among the window properties: {props}')
         img = s.screenshot()
         check(img.at(cx + 500, cy) == BLACK and img.at(cx, cy + 500) == BLACK, 'black border')
         check(img.at(cx + 10, cy + 10) == SILVER, 'silver canvas')

@@ -23,7 +23,7 @@ END_MESSAGE_MAP()
 CSlantpadApp::CSlantpadApp()
 {
     AfxSetResources(SlantpadResources());
-    AfxSetDesktopFileName(u"org.slantpad.Slantpad");
+    AfxSetDesktopFileName(u"org.slantpad.slantpad");
 }
 
 CSlantpadApp::~CSlantpadApp() = default;

@@ -28,9 +28,13 @@ void CRotatedTextTool::PlaceCaret()
                          ClampToInt(int64_t(m_ptStart.y) + int64_t(m_nCaretLine) * height.cy)};
     const POINT point = RotatedAbout(unturned, m_ptStart, EditorAngle::MatrixDegrees(m_nAngle));
 
-    if (CRotatedCaret* caret = FindRotatedCaret(ViewWindow()))
+    const HWND window = ViewWindow();
+    if (CRotatedCaret* caret = FindRotatedCaret(window))
         caret->MoveRotatedCaret(point.x, point.y);
     TellInputMethod(point);
+    // Every edit ends here: screen readers hear of the text and the caret.
+    ::NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, window, OBJID_CLIENT, CHILDID_SELF);
+    ::NotifyWinEvent(EVENT_OBJECT_LOCATIONCHANGE, window, OBJID_CARET, CHILDID_SELF);
 }
 
 // An input method opens its windows next to the caret's far end, on the side

@@ -4,6 +4,8 @@
 #include "CRotatedTextTool.h"
 #include "ViewIds.h"
 
+#include <algorithm>
+
 namespace {
 constexpr COLORREF kSilver = RGB(192, 192, 192);
 } // namespace
@@ -17,6 +19,9 @@ BEGIN_MESSAGE_MAP(CSlantpadView, CScrollView)
     ON_WM_LBUTTONDOWN()
     ON_COMMAND(ID_SETTINGS_ANGLE, &CSlantpadView::OnSettingsAngle)
     ON_COMMAND(ID_SETTINGS_FONT, &CSlantpadView::OnSettingsFont)
+    ON_MESSAGE(WM_GETTEXTLENGTH, &CSlantpadView::OnGetTextLength)
+    ON_MESSAGE(WM_GETTEXT, &CSlantpadView::OnGetText)
+    ON_MESSAGE(EM_GETSEL, &CSlantpadView::OnGetSel)
 END_MESSAGE_MAP()
 
 CSlantpadView::CSlantpadView() = default;
@@ -33,6 +38,8 @@ void CSlantpadView::OnInitialUpdate()
     CRotatedTextTool* old = m_pTool;
     m_pTool = new CRotatedTextTool(this);
     delete old;
+    // A new document: screen readers read the text again.
+    ::NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, m_hWnd, OBJID_CLIENT, CHILDID_SELF);
 }
 
 void CSlantpadView::OnDraw(CDC* pDC)
@@ -92,4 +99,53 @@ void CSlantpadView::OnSettingsAngle()
 
 void CSlantpadView::OnSettingsFont()
 {
+}
+
+LRESULT CSlantpadView::OnGetTextLength(WPARAM, LPARAM)
+{
+    if (!m_pTool)
+        return 0;
+    size_t length = 0;
+    for (const CString& line : m_pTool->m_lines)
+        length += size_t(line.GetLength()) + 1;
+    return LRESULT(length ? length - 1 : 0);
+}
+
+LRESULT CSlantpadView::OnGetText(WPARAM wParam, LPARAM lParam)
+{
+    auto* buffer = reinterpret_cast<WCHAR*>(lParam);
+    if (!buffer || wParam == 0)
+        return 0;
+    const size_t room = size_t(wParam) - 1;
+    size_t n = 0;
+    if (m_pTool) {
+        for (size_t i = 0; i < m_pTool->m_lines.size() && n < room; ++i) {
+            if (i > 0)
+                buffer[n++] = u'\n';
+            const CString& line = m_pTool->m_lines[i];
+            const size_t take = std::min(size_t(line.GetLength()), room - n);
+            std::copy_n(line.GetString(), take, buffer + n);
+            n += take;
+        }
+    }
+    buffer[n] = u'\0';
+    return LRESULT(n);
+}
+
+LRESULT CSlantpadView::OnGetSel(WPARAM wParam, LPARAM lParam)
+{
+    DWORD offset = 0;
+    if (m_pTool && m_pTool->m_nCaretLine >= 0) {
+        const size_t caretLine = std::min(size_t(m_pTool->m_nCaretLine), m_pTool->m_lines.size());
+        size_t sum = 0;
+        for (size_t i = 0; i < caretLine; ++i)
+            sum += size_t(m_pTool->m_lines[i].GetLength()) + 1;
+        sum += size_t(std::max(0, m_pTool->m_nCaretColumn));
+        offset = DWORD(std::min<size_t>(sum, 0xFFFFFFFFu));
+    }
+    if (auto* start = reinterpret_cast<DWORD*>(wParam))
+        *start = offset;
+    if (auto* end = reinterpret_cast<DWORD*>(lParam))
+        *end = offset;
+    return LRESULT(MAKELONG(std::min<DWORD>(offset, 0xFFFF), std::min<DWORD>(offset, 0xFFFF)));
 }

@@ -22,6 +22,11 @@ public:
     void OnLButtonDown(UINT nFlags, CPoint point);
     void OnSettingsAngle();
     void OnSettingsFont();
+    // The text as screen readers read it: the lines joined by "\n", and
+    // the caret as an offset into that.
+    LRESULT OnGetTextLength(WPARAM, LPARAM);
+    LRESULT OnGetText(WPARAM wParam, LPARAM lParam);
+    LRESULT OnGetSel(WPARAM wParam, LPARAM lParam);
 
     CAngleDlg m_dlgAngle;
     CRotatedTextTool* m_pTool = nullptr;

@@ -2,6 +2,8 @@
 // reads back from the typed text, and that Esc keeps the old angle.
 #include "CanvasTestSupport.h"
 
+#include <QAccessible>
+
 using namespace canvastest;
 
 namespace {
@@ -126,15 +128,20 @@ TEST_F(AngleDlgTest, DialogIsBuiltFromTemplate132WithoutACloseBox)
     QString title;
     Qt::WindowFlags flags;
     std::vector<int> tabOrder;
+    QString editName;
     Run(dlg, [&](CAngleDlg& d) {
         QWidget* w = UserWindowWidget(d.GetSafeHwnd());
         title = w->window()->windowTitle();
+        if (QAccessibleInterface* edit = QAccessible::queryAccessibleInterface(w->findChild<QLineEdit*>()))
+            editName = edit->text(QAccessible::Name);
         flags = w->window()->windowFlags();
         for (HWND child = ::GetWindow(d.GetSafeHwnd(), GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
             tabOrder.push_back(::GetDlgCtrlID(child));
         d.EndDialog(IDCANCEL);
     });
     EXPECT_EQ(title, QStringLiteral("请输入角度"));
+    // The edit has no label of its own: a screen reader names it by the caption.
+    EXPECT_EQ(editName, QStringLiteral("请输入角度"));
     EXPECT_FALSE(flags & Qt::WindowCloseButtonHint);
     EXPECT_EQ(tabOrder, (std::vector<int>{IDOK, kAngleEdit}));
     EXPECT_STREQ(dlg.GetRuntimeClass()->m_lpszClassName, "CAngleDlg");

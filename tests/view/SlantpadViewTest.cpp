@@ -8,6 +8,7 @@
 #include "AfxPrinting.h"
 #include "CStringQt.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -204,6 +205,40 @@ TEST_F(SlantpadViewTest, AfterEditingTheRepaintShowsTheTextWithoutTheFrame)
     // The caret is gone with the end of editing.
     const CRotatedCaret* caret = FindRotatedCaret(Hwnd());
     EXPECT_TRUE(caret == nullptr || caret->m_bHidden);
+}
+
+TEST_F(SlantpadViewTest, ScreenReadersReadTheTextLineByLineWithTheCaret)
+{
+    Make(1200, 1100);
+    QAccessibleInterface* canvas = QAccessible::queryAccessibleInterface(UserWindowWidget(Hwnd()));
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_EQ(canvas->role(), QAccessible::EditableText);
+    EXPECT_TRUE(canvas->state().multiLine);
+    QAccessibleTextInterface* text = canvas->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->characterCount(), 0);
+
+    // The text and the caret stay readable after editing ends.
+    PostChars(Hwnd(), u"Hello\nWorld");
+    ASSERT_TRUE(::PostMessageW(Hwnd(), WM_KEYDOWN, VK_LEFT, 1));
+    ASSERT_TRUE(::PostMessageW(Hwnd(), WM_KEYDOWN, VK_UP, 1));
+    ASSERT_TRUE(::PostMessageW(Hwnd(), WM_CHAR, u'!', 1));
+    PostEscape(Hwnd());
+    Click(300, 400);
+    EXPECT_EQ(text->text(0, -1), QStringLiteral("Hell!o\nWorld"));
+    EXPECT_EQ(text->cursorPosition(), 5);
+    EXPECT_EQ(text->text(7, 9), QStringLiteral("Wo"));
+    int start = 0, end = 0;
+    EXPECT_EQ(text->textAtOffset(2, QAccessible::LineBoundary, &start, &end).trimmed(), QStringLiteral("Hell!o"));
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(text->textAtOffset(9, QAccessible::LineBoundary, &start, &end), QStringLiteral("World"));
+    EXPECT_EQ(start, 7);
+    EXPECT_EQ(end, 12);
+
+    // A new document: the reader finds an empty text.
+    m_view->OnInitialUpdate();
+    EXPECT_EQ(text->characterCount(), 0);
+    EXPECT_EQ(text->cursorPosition(), 0);
 }
 
 TEST_F(SlantpadViewTest, CancelledAngleDialogChangesNothingButRepaints)

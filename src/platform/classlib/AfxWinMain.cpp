@@ -1,5 +1,7 @@
 #include "AfxWinMain.h"
 
+#include "AfxIds.h"
+#include "AfxResource.h"
 #include "CStringQt.h"
 #include "CRecentFileList.h"
 #include "CWinApp.h"
@@ -15,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include <fcntl.h>
@@ -99,6 +102,74 @@ CString& desktopFileName()
     static CString name;
     return name;
 }
+
+QByteArray programName(const char* argv0)
+{
+    const char* slash = argv0 ? std::strrchr(argv0, '/') : nullptr;
+    const char* name = slash ? slash + 1 : argv0;
+    return QByteArray(name && *name ? name : "slantpad");
+}
+
+QByteArray applicationTitle()
+{
+    LPCWSTR title = AfxFindString(AFX_IDS_APP_TITLE);
+    return title && *title ? QString::fromUtf16(title).toUtf8() : QByteArray("Slantpad");
+}
+
+QByteArray versionText()
+{
+    const AFX_VERSIONINFO& v = AfxGetVersionInfo();
+    return QByteArray::number(v.productVersion[0]) + '.' + QByteArray::number(v.productVersion[1]) + '.' +
+           QByteArray::number(v.productVersion[2]) + '.' + QByteArray::number(v.productVersion[3]);
+}
+
+void printUsage(const char* argv0)
+{
+    const QByteArray name = programName(argv0);
+    const QByteArray text = QStringLiteral(
+        "用法：%1 [文件]\n"
+        "      %1 -p 文件\n"
+        "      %1 -pt 文件 打印机 [驱动程序 端口]\n"
+        "\n"
+        "  文件              打开此文档（不写文件名则新建一个文档）\n"
+        "  -p 文件           不显示窗口，把文档打印到默认打印机后退出\n"
+        "  -pt 文件 打印机   同上，打印到指定的打印机\n"
+        "  --help            显示此帮助并退出\n"
+        "  --version         显示版本并退出\n"
+        "\n"
+        "以“-”或“/”开头的词是选项。\n").arg(QString::fromLocal8Bit(name)).toUtf8();
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+}
+
+// The two informational options every program answers, and any other word
+// that begins with "--", are handled before the window system is touched.
+// Returns the exit code, or -1 when the program is to start.
+int handleInformationalOptions(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const char* word = argv[i];
+        if (!word || std::strncmp(word, "--", 2) != 0)
+            continue;
+        if (word[2] == '\0')
+            break; // "--": what follows are names, not options
+        if (std::strcmp(word, "--help") == 0) {
+            printUsage(argv[0]);
+            return 0;
+        }
+        if (std::strcmp(word, "--version") == 0) {
+            const QByteArray line = applicationTitle() + ' ' + versionText() + '\n';
+            std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+            return 0;
+        }
+        const QByteArray message = QStringLiteral("%1：未知的选项“%2”\n请用“%1 --help”查看用法。\n")
+                                       .arg(QString::fromLocal8Bit(programName(argv[0])),
+                                            QString::fromLocal8Bit(word))
+                                       .toUtf8();
+        std::fwrite(message.constData(), 1, size_t(message.size()), stderr);
+        return 2;
+    }
+    return -1;
+}
 } // namespace
 
 void AfxSetDesktopFileName(LPCTSTR lpszName)
@@ -108,6 +179,10 @@ void AfxSetDesktopFileName(LPCTSTR lpszName)
 
 int AfxWinMain(int argc, char** argv)
 {
+    if (const int code = handleInformationalOptions(argc, argv); code >= 0) {
+        std::fflush(stdout);
+        return code;
+    }
     GdiStartFontSystem();
     // A QApplication that exists already (a test's) is used as it is.
     std::unique_ptr<QApplication> ownApp;

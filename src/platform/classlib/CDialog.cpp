@@ -12,6 +12,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QPointer>
 #include <QPushButton>
 
@@ -333,6 +334,29 @@ void LinkMnemonics(const std::vector<MadeControl>& made)
     }
 }
 
+// An edit is named for screen readers by the text label before it, as the
+// window system names a control by its label; without one, by the dialog's
+// caption, which then asks for what is typed into it.
+void NameEdits(const AFX_DLGTEMPLATE& tpl, const std::vector<MadeControl>& made)
+{
+    for (size_t i = 0; i < made.size(); ++i) {
+        auto* edit = qobject_cast<QLineEdit*>(made[i].widget);
+        if (!edit)
+            continue;
+        QString name;
+        for (size_t j = i; j-- > 0 && name.isEmpty();) {
+            const auto* label = qobject_cast<QLabel*>(made[j].widget);
+            if (label && label->pixmap().isNull() && made[j].item->lpszText)
+                name = QString::fromUtf16(made[j].item->lpszText);
+        }
+        if (name.isEmpty() && tpl.lpszCaption)
+            name = QString::fromUtf16(tpl.lpszCaption);
+        name.remove(QRegularExpression(QStringLiteral("&(?=[^&])")));
+        name.replace(QStringLiteral("&&"), QStringLiteral("&"));
+        edit->setAccessibleName(name);
+    }
+}
+
 // Tab order follows the template; commands come from the buttons.
 void ConnectControls(AfxDialogWidget* dialog, HWND hwnd, const std::vector<MadeControl>& made)
 {
@@ -410,6 +434,7 @@ bool CDialog::CreateFromTemplate(const AFX_DLGTEMPLATE& tpl)
             m_hWndFirstTabStop = control;
     }
     LinkMnemonics(made);
+    NameEdits(tpl, made);
     ConnectControls(dialog, hwnd, made);
     return true;
 }

@@ -16,6 +16,7 @@
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QStatusTipEvent>
 #include <QToolBar>
 
@@ -118,9 +119,28 @@ BOOL CMenuCmdUI::SetMenuItems(UINT nFirstID, const std::vector<CString>& texts, 
 
 void fillMenu(CFrameWnd* frame, QMenu* menu, const std::vector<AFX_MENUITEM>& items);
 
+// A popup whose greyed items show their prompts too when the pointer is on
+// them; Qt's menus tell the status bar about enabled items only.
+class AfxPopupMenu : public QMenu {
+public:
+    AfxPopupMenu(CFrameWnd* frame, const QString& title, QWidget* parent) : QMenu(title, parent), m_frame(frame) {}
+
+protected:
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        QMenu::mouseMoveEvent(e);
+        QAction* action = actionAt(e->position().toPoint());
+        if (action && !action->isEnabled() && !action->isSeparator() && !action->menu())
+            action->showStatusText(AfxGetFrameMainWindow(m_frame));
+    }
+
+private:
+    CFrameWnd* m_frame;
+};
+
 QMenu* addPopup(CFrameWnd* frame, QWidget* parent, const AFX_MENUITEM& popup)
 {
-    auto* menu = new QMenu(AfxMenuText(popup.lpszText), parent);
+    auto* menu = new AfxPopupMenu(frame, AfxMenuText(popup.lpszText), parent);
     menu->setProperty(kItemsProperty, QVariant::fromValue(quintptr(&popup.items)));
     fillMenu(frame, menu, popup.items);
     QObject::connect(menu, &QMenu::aboutToShow, menu, [frame, menu]() {
@@ -205,6 +225,7 @@ void AfxFrameMainWindow::closeEvent(QCloseEvent* event)
 
 void CFrameWndPrivate::BuildMenuBar(CFrameWnd* frame, const AFX_MENU& table)
 {
+    AfxInstallMenuAccessibility();
     menu = &table;
     QMenuBar* bar = mainWindow->menuBar();
     bar->clear();
@@ -496,6 +517,13 @@ void CFrameWnd::UpdateFrameTitleForDocument(LPCTSTR lpszDocName)
     if (AfxFrameMainWindow* window = m_pPrivate->mainWindow)
         if (window->windowTitle() != ToQString(text))
             window->setWindowTitle(ToQString(text));
+    // Screen readers name the view by its document, as the caption does.
+    if (CView* view = GetActiveView())
+        if (QWidget* widget = UserWindowWidget(view->GetSafeHwnd())) {
+            const QString name = ToQString(doc.IsEmpty() ? m_strTitle : doc);
+            if (widget->accessibleName() != name)
+                widget->setAccessibleName(name);
+        }
 }
 
 // ---- commands ----

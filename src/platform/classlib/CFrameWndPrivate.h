@@ -43,6 +43,9 @@ struct CFrameWndPrivate {
 UINT AfxActionCommand(const QAction* action);
 void AfxSetActionCommand(QAction* action, UINT nID);
 
+// Menu items report their label and shortcut apart to screen readers.
+void AfxInstallMenuAccessibility();
+
 // The main window of a frame, or null.
 QMainWindow* AfxGetFrameMainWindow(const CFrameWnd* frame);
 // The label of a menu or button: "&" before the mnemonic kept, "\t" shortcut text kept.

@@ -106,7 +106,11 @@ void CRecentFileList::UpdateMenu(CCmdUI* pCmdUI)
     std::vector<CString> texts, prompts;
     for (int i = 0; i < GetCount(); ++i) {
         texts.push_back(GetMenuText(i));
-        prompts.push_back(m_arrNames[size_t(i)]); // the whole path names the file
+        // The entry's own prompt string; the menu text already names the file.
+        CString prompt;
+        prompt.LoadString(m_nStart + UINT(i));
+        const int end = prompt.Find(u'\n');
+        prompts.push_back(end < 0 ? prompt : prompt.Left(end));
     }
     pCmdUI->SetMenuItems(m_nStart, texts, prompts);
 }

@@ -66,6 +66,7 @@ int preeditCursor(const QInputMethodEvent* e)
 UserWidget::UserWidget(HWND hwnd, QWidget* parent, Qt::WindowFlags flags)
     : QWidget(parent, flags), m_hwnd(hwnd)
 {
+    UserWindows::installAccessibility();
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_InputMethodEnabled);

@@ -78,6 +78,11 @@ struct UserWindow {
     bool moving = false; // inside MoveWindow, which sends WM_SIZE itself
     bool destroying = false;
     bool dead = false;
+
+    // The client reported a value (EVENT_OBJECT_VALUECHANGE), so screen
+    // readers see it as text; the text they were last told about.
+    bool reportsText = false;
+    QString reportedText;
 };
 
 namespace UserRegistry {
@@ -129,6 +134,12 @@ void forget(HWND hwnd);
 void pushText(UserWindow& w);
 // The Qt widget that stands for a top-level window (the widget's window()).
 QWidget* frameWidget(UserWindow& w);
+// Names the program's desktop entry on a top-level window before it first shows.
+void tagDesktopEntry(QWidget* topLevel);
+// Lets screen readers see windows through the interfaces of UserAccessible.cpp.
+void installAccessibility();
+// F10: the menu bar of the window's top-level window opens its first menu.
+void enterMenuBar(HWND hwnd);
 
 } // namespace UserWindows
 

@@ -574,6 +574,8 @@ BOOL ShowWindow(HWND hwnd, int cmd)
         return wasVisible;
     }
     w->style |= WS_VISIBLE;
+    if (!w->parent && !target->testAttribute(Qt::WA_WState_Created))
+        UserWindows::tagDesktopEntry(target);
     if (target != w->widget)
         w->widget->show();
     switch (cmd) {
@@ -881,6 +883,11 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
                     PostMessageW(hwnd, WM_CHAR, WPARAM(c), 1);
             }
         }
+        return 0;
+    case WM_SYSKEYDOWN:
+        // F10 alone is the menu key.
+        if (wParam == VK_F10 && !(GetKeyState(VK_SHIFT) & 0x8000) && !(GetKeyState(VK_CONTROL) & 0x8000))
+            UserWindows::enterMenuBar(hwnd);
         return 0;
     case WM_SETTEXT:
         return SetWindowTextW(hwnd, reinterpret_cast<LPCWSTR>(lParam));

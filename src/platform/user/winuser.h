@@ -409,3 +409,20 @@ int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw); // returns the previ
 int GetScrollPos(HWND hwnd, int bar);
 BOOL SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL redraw);
 BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show);
+
+// A window whose client is text answers this edit-control message with its
+// caret as an empty selection: *wParam and *lParam (DWORD*) get the offset in
+// UTF-16 units of WM_GETTEXT's text.
+constexpr UINT EM_GETSEL = 0x00B0;
+
+// Accessibility events a window reports about itself. A window that reports
+// EVENT_OBJECT_VALUECHANGE for its client is shown to screen readers as
+// editable text: the text WM_GETTEXT gives, lines separated by "\n", and
+// the caret EM_GETSEL gives, reported by EVENT_OBJECT_LOCATIONCHANGE for
+// OBJID_CARET.
+constexpr DWORD EVENT_OBJECT_LOCATIONCHANGE = 0x800B;
+constexpr DWORD EVENT_OBJECT_VALUECHANGE = 0x800E;
+constexpr LONG OBJID_CLIENT = -4;
+constexpr LONG OBJID_CARET = -8;
+constexpr LONG CHILDID_SELF = 0;
+void NotifyWinEvent(DWORD event, HWND hwnd, LONG idObject, LONG idChild);

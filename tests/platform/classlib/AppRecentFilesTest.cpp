@@ -86,7 +86,8 @@ TEST_F(AppRecentFilesTest, MenuEntriesReplaceThePlaceholder)
         }
     }
     EXPECT_EQ(texts, (QStringList{QStringLiteral("&1 R&&D.txt"), QStringLiteral("&2 one.txt")}));
-    EXPECT_EQ(tips, (QStringList{two, one}));
+    // Each entry shows its own prompt; its text names the file.
+    EXPECT_EQ(tips, (QStringList{QStringLiteral("打开此文档"), QStringLiteral("打开此文档")}));
 
     // Choosing the second entry opens it.
     for (QAction* act : menu->actions())

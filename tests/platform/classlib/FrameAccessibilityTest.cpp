@@ -4,6 +4,7 @@
 #include "AppTestSupport.h"
 
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -70,15 +71,19 @@ TEST_F(FrameAccessibilityTest, MenusAndItemsAreNamed)
         ASSERT_NE(n, nullptr) << item.name;
         EXPECT_EQ(n->disabled, item.disabled) << item.name;
     }
-    // An item with shortcut text: its label first, the shortcut text after the tab.
-    bool undoFound = false;
+    // An item with shortcut text after its tab: named by the label alone,
+    // with the shortcut as its accelerator; without one, the mnemonic.
+    struct Keyed {
+        const char* name;
+        const char* accelerator;
+    } keyed[] = {{"新建", "Ctrl+N"}, {"打开...", "Ctrl+O"}, {"撤消", "Ctrl+Z"}, {"另存为(A)...", "Alt+A"}};
+    for (const Keyed& k : keyed) {
+        const Node* n = find(QAccessible::MenuItem, QString::fromUtf8(k.name));
+        ASSERT_NE(n, nullptr) << k.name;
+        EXPECT_EQ(n->accelerator, QString::fromUtf8(k.accelerator)) << k.name;
+    }
     for (const Node& n : m_nodes)
-        if (n.role == QAccessible::MenuItem && n.name.startsWith(QStringLiteral("撤消"))) {
-            undoFound = true;
-            EXPECT_TRUE(n.disabled);
-            EXPECT_NE(n.name.indexOf(QStringLiteral("Ctrl+Z")), -1);
-        }
-    EXPECT_TRUE(undoFound);
+        EXPECT_EQ(n.name.indexOf(QLatin1Char('\t')), -1) << n.name.toStdString();
     const Node* toolbarItem = find(QAccessible::MenuItem, QStringLiteral("工具栏(T)"));
     ASSERT_NE(toolbarItem, nullptr);
     EXPECT_TRUE(toolbarItem->checked);
@@ -103,6 +108,51 @@ TEST_F(FrameAccessibilityTest, ToolbarButtonsAndStatusTextAreNamed)
     collect(QAccessible::queryAccessibleInterface(mainWindow()), m_nodes);
     EXPECT_NE(find(QAccessible::StaticText, QStringLiteral("创建新文档")), nullptr);
     EXPECT_EQ(find(QAccessible::StaticText, QStringLiteral("就绪")), nullptr);
+}
+
+TEST_F(FrameAccessibilityTest, MenuItemsKeyBindingIsTheShortcutAndPressRunsIt)
+{
+    QMenu* file = mainWindow()->menuBar()->actions().front()->menu();
+    QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(file);
+    ASSERT_NE(menu, nullptr);
+    QAccessibleInterface* item = nullptr;
+    for (int i = 0; i < menu->childCount() && !item; ++i)
+        if (menu->child(i)->text(QAccessible::Name) == QStringLiteral("新建"))
+            item = menu->child(i);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->parent(), menu);
+    QAccessibleActionInterface* actions = item->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_EQ(actions->keyBindingsForAction(QAccessibleActionInterface::pressAction()),
+              QStringList{QStringLiteral("Ctrl+N")});
+    EXPECT_EQ(item->text(QAccessible::Description), QStringLiteral("创建新文档"));
+    const int updates = record().initialUpdates;
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    pump();
+    EXPECT_EQ(record().initialUpdates, updates + 1); // File > New ran
+}
+
+TEST_F(FrameAccessibilityTest, F10OpensTheFirstMenuOfTheMenuBar)
+{
+    mainWindow()->show();
+    QMenuBar* bar = mainWindow()->menuBar();
+    ASSERT_EQ(bar->activeAction(), nullptr);
+    HWND view = frame()->GetActivePane()->GetSafeHwnd();
+    // Shift+F10 is not the menu key.
+    for (bool shift : {true, false}) {
+        if (shift)
+            ::PostMessageW(view, WM_KEYDOWN, VK_SHIFT, 0);
+        ::PostMessageW(view, WM_SYSKEYDOWN, VK_F10, 0);
+        pump();
+        if (shift) {
+            EXPECT_EQ(bar->activeAction(), nullptr);
+            ::PostMessageW(view, WM_KEYUP, VK_SHIFT, 0);
+            pump();
+        }
+    }
+    EXPECT_EQ(bar->activeAction(), bar->actions().front());
+    EXPECT_TRUE(bar->actions().front()->menu()->isVisible());
+    bar->actions().front()->menu()->hide();
 }
 
 } // namespace

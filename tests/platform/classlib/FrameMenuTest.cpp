@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QMouseEvent>
 #include <QStatusTipEvent>
 #include <QToolBar>
 #include <QToolButton>
@@ -242,6 +243,31 @@ TEST_F(FrameMenuTest, StatusBarShowsIdleTextAndPrompts)
     EXPECT_EQ(paneText(0), QStringLiteral("创建新文档"));
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(button, &leave);
+    EXPECT_EQ(paneText(0), QStringLiteral("就绪"));
+}
+
+TEST_F(FrameMenuTest, ThePointerOnAnItemShowsItsPromptGreyedOrNot)
+{
+    // Opened from the menu bar, as the user does.
+    mainWindow()->show();
+    mainWindow()->menuBar()->setActiveAction(mainWindow()->menuBar()->actions().front());
+    QMenu* file = popup(0);
+    ASSERT_TRUE(file->isVisible());
+    auto pointAt = [file](QAction* a) {
+        const QPointF p = file->actionGeometry(a).center();
+        QMouseEvent move(QEvent::MouseMove, p, file->mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(file, &move);
+    };
+    QAction* placeholder = actionFor(file, ID_FILE_MRU_FILE1);
+    ASSERT_NE(placeholder, nullptr);
+    ASSERT_FALSE(placeholder->isEnabled());
+    pointAt(actionFor(file, ID_FILE_OPEN));
+    EXPECT_EQ(paneText(0), QStringLiteral("打开现有文档"));
+    pointAt(placeholder);
+    EXPECT_EQ(paneText(0), QStringLiteral("打开此文档"));
+    pointAt(actionFor(file, ID_FILE_SAVE_AS));
+    EXPECT_EQ(paneText(0), QStringLiteral("用新名称保存活动文档"));
+    file->hide();
     EXPECT_EQ(paneText(0), QStringLiteral("就绪"));
 }
 
