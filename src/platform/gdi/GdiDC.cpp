@@ -826,16 +826,20 @@ bool GdiDC::bitBlt(int x, int y, int w, int h, GdiDC* src, int xs, int ys, DWORD
     } else {
         // The grids do not line up (another ratio, or a shift that is not a
         // whole number of pixels at this one): each pixel takes the source
-        // pixel under its centre.
-        const QRect from = ss.pixels(target.translated(d)) & simg->rect();
-        if (from.isEmpty())
+        // pixel under its centre, kept within the pixels of the unit it
+        // comes from, so what was drawn by units arrives by units.
+        if ((ss.pixels(target.translated(d)) & simg->rect()).isEmpty())
             return true;
+        auto sourceOf = [&](int p, int shift) {
+            const int unit = ds.unitOf(p) + shift;
+            return std::clamp(ds.sourcePixel(p, shift, ss), ss.pixel(unit), ss.pixel(int64_t(unit) + 1) - 1);
+        };
         copy = QImage(pixels.size(), QImage::Format_RGB32);
         std::vector<int> columns(size_t(pixels.width()));
         for (int x = 0; x < pixels.width(); ++x)
-            columns[size_t(x)] = std::clamp(ds.sourcePixel(pixels.left() + x, d.x(), ss), from.left(), from.right());
+            columns[size_t(x)] = std::clamp(sourceOf(pixels.left() + x, d.x()), 0, simg->width() - 1);
         for (int y = 0; y < pixels.height(); ++y) {
-            const int sy = std::clamp(ds.sourcePixel(pixels.top() + y, d.y(), ss), from.top(), from.bottom());
+            const int sy = std::clamp(sourceOf(pixels.top() + y, d.y()), 0, simg->height() - 1);
             const auto* in = reinterpret_cast<const uint32_t*>(simg->constScanLine(sy));
             auto* out = reinterpret_cast<uint32_t*>(copy.scanLine(y));
             for (int x = 0; x < pixels.width(); ++x)
