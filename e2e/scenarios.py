@@ -56,6 +56,16 @@ def canvas_origin(img):
     return None
 
 
+def wide_canvas_origin(img, k):
+    """canvas_origin at k pixels per unit: the border is k pixels wide."""
+    for y in range(0, min(img.height - k - 1, 300 * k)):
+        for x in range(0, min(img.width - k - 1, 300 * k)):
+            if (img.at(x, y) == BLACK and img.at(x + k - 1, y + k - 1) == BLACK and img.at(x + k, y + k) == SILVER
+                    and img.at(x + 1, y) == BLACK and img.at(x, y + 1) == BLACK):
+                return x, y
+    return None
+
+
 class Scenario:
     def __init__(self, program):
         self.program = program
@@ -302,16 +312,10 @@ def scenario_scale2(sc):
         s.start()
         wid = s.wait_window('Slantpad', timeout=20)
 
-        def origin(i):
-            # The canvas's one-unit border is two pixels wide.
-            for y in range(0, min(i.height - 3, 600)):
-                for x in range(0, min(i.width - 3, 600)):
-                    if (i.at(x, y) == BLACK and i.at(x + 1, y + 1) == BLACK and i.at(x + 2, y + 2) == SILVER
-                            and i.at(x + 1, y) == BLACK and i.at(x, y + 1) == BLACK):
-                        return x, y
-            return None
-        img = s.wait_pixels(lambda i: origin(i) is not None, timeout=20, what='the canvas at scale 2')
-        cx, cy = origin(img)
+        # The canvas's one-unit border is two pixels wide.
+        img = s.wait_pixels(lambda i: wide_canvas_origin(i, 2) is not None, timeout=20,
+                            what='the canvas at scale 2')
+        cx, cy = wide_canvas_origin(img, 2)
         check(img.at(cx + 2, cy + 200) == SILVER and img.at(cx + 1, cy + 200) == BLACK,
               'the border is one unit, two pixels, wide')
         focus(s, wid)
