@@ -56,6 +56,16 @@ def canvas_origin(img):
     return None
 
 
+def wide_canvas_origin(img, k):
+    """canvas_origin at k pixels per unit: the border is k pixels wide."""
+    for y in range(0, min(img.height - k - 1, 300 * k)):
+        for x in range(0, min(img.width - k - 1, 300 * k)):
+            if (img.at(x, y) == BLACK and img.at(x + k - 1, y + k - 1) == BLACK and img.at(x + k, y + k) == SILVER
+                    and img.at(x + 1, y) == BLACK and img.at(x, y + 1) == BLACK):
+                return x, y
+    return None
+
+
 class Scenario:
     def __init__(self, program):
         self.program = program
@@ -287,7 +297,68 @@ def scenario_close_while_editing(sc):
         check(code == 0, f'exit code {code}')
 
 
+def blockiness(img, rect):
+    """Of the 2 x 2 pixel blocks (at even coordinates) in rect that hold
+    ink, the share whose four pixels are all the same: 1 for a picture drawn
+    at one pixel per unit and blown up, far less for one drawn at two."""
+    left, top, right, bottom = rect
+    inked = uniform = 0
+    for y in range(top - top % 2, bottom - 1, 2):
+        for x in range(left - left % 2, right - 1, 2):
+            block = [img.at(x, y), img.at(x + 1, y), img.at(x, y + 1), img.at(x + 1, y + 1)]
+            if any(max(p) < 110 for p in block):
+                inked += 1
+                uniform += all(p == block[0] for p in block)
+    return uniform / inked if inked else None
+
+
+def scenario_scale2(sc):
+    """At a display scale of 2 the canvas, text, caret and frame are drawn at
+    two pixels per unit, as sharp as Qt draws its own text."""
+    with sc.session(env={'QT_SCALE_FACTOR': '2'}, size=(2200, 1700)) as s:
+        s.start()
+        wid = s.wait_window('Slantpad', timeout=20)
+
+        # The canvas's one-unit border is two pixels wide.
+        img = s.wait_pixels(lambda i: wide_canvas_origin(i, 2) is not None, timeout=20,
+                            what='the canvas at scale 2')
+        cx, cy = wide_canvas_origin(img, 2)
+        check(img.at(cx + 2, cy + 200) == SILVER and img.at(cx + 1, cy + 200) == BLACK,
+              'the border is one unit, two pixels, wide')
+        focus(s, wid)
+        ax, ay = cx + 2 * 200, cy + 2 * 300
+        type_text(s, cx, cy, (2 * 200, 2 * 300), ['Hello Slantpad', 'World'])
+        around = (ax - 80, ay - 260, ax + 360, ay + 120)
+        img = s.wait_pixels(lambda i: has_frame(i, around) and (ink(i, around) or (0,) * 5)[4] > 400,
+                            what='frame and text at scale 2')
+        box = ink(img, around)
+        check(box[2] - ax > 2 * 60 and ay - box[1] > 2 * 40, f'the text is drawn at twice the size: {box}')
+        ours = blockiness(img, box[:4])
+        # Qt's own text at this scale: the menu bar's.
+        menus = ink(img, (0, 0, 600, 60))
+        check(menus is not None, 'the menu bar shows text')
+        theirs = blockiness(img, menus[:4])
+        check(ours is not None and theirs is not None, 'blocks to measure')
+        check(ours < 0.6 and ours < theirs + 0.25,
+              f'text edges as sharp as Qt draws its own: {ours:.2f} of ink blocks uniform, Qt {theirs:.2f}')
+        # The caret blinks at the end of the text.
+        caret_area = (box[0] - 10, box[1] - 10, box[2] + 50, box[3] + 50)
+        states = []
+        deadline = time.monotonic() + 4
+        while time.monotonic() < deadline:
+            states.append(bytes(b''.join(s.screenshot().region(caret_area))))
+            time.sleep(0.15)
+        changes = sum(1 for a, b in zip(states, states[1:]) if a != b)
+        check(len(set(states)) >= 2 and changes >= 3, f'the caret blinks on and off ({changes} changes)')
+        s.key('Escape')
+        img = s.wait_pixels(lambda i: no_frame(i, around) and ink(i, around) is not None,
+                            what='text without frame after Esc')
+        check(ink(img, around)[4] > 400, 'the text stays')
+        check(s.proc.poll() is None, 'still running')
+
+
 SCENARIOS = {
+    'scale2': scenario_scale2,
     'startup': scenario_startup,
     'editing': scenario_editing,
     'angle': scenario_angle,

@@ -2,10 +2,11 @@
 over a few lines and Chinese typed as pinyin through IBus, then a screenshot
 of the window.
 
-    python3 scripts/demo.py PROGRAM [OUTPUT.png] [--editing]
+    python3 scripts/demo.py PROGRAM [OUTPUT.png] [--editing] [--scale=2]
 
 --editing takes the picture while the text is still being edited (frame and
-caret visible) instead of after Esc."""
+caret visible) instead of after Esc; --scale=2 shows it at display scale 2
+(QT_SCALE_FACTOR), as on a high-density screen."""
 import os
 import subprocess
 import sys
@@ -15,7 +16,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, 'e2e'))
 from harness import Session, wait_for  # noqa: E402
 from ime import InputMethod, Unavailable  # noqa: E402
-from scenarios import canvas_origin, focus, has_frame, ink, no_frame  # noqa: E402
+from scenarios import canvas_origin, focus, has_frame, ink, no_frame, wide_canvas_origin  # noqa: E402
 
 LINES = ['Slantpad draws text', 'at any angle you like,', 'line after line.']
 # Each pinyin run ends with a space that picks the first candidate.
@@ -38,13 +39,18 @@ def caret_visible(s, area, tries=20):
 
 def main(argv):
     editing = '--editing' in argv
-    args = [a for a in argv if a != '--editing']
+    k = 1
+    for a in argv:
+        if a.startswith('--scale='):
+            k = int(a.split('=', 1)[1])
+    args = [a for a in argv if not a.startswith('--')]
     if not args or len(args) > 2:
         print(__doc__.strip(), file=sys.stderr)
         return 2
     program = os.path.abspath(args[0])
     output = os.path.abspath(args[1] if len(args) > 1 else os.path.join(ROOT, 'demo.png'))
-    with Session(program, size=(1024, 768)) as s:
+    env = {'QT_SCALE_FACTOR': str(k)} if k != 1 else None
+    with Session(program, size=(1024 * k, 768 * k), env=env) as s:
         try:
             ime = InputMethod(s.env, s.tmp)
         except Unavailable as e:
@@ -53,14 +59,17 @@ def main(argv):
         try:
             s.start(ime.program_env() if ime else None)
             wid = s.wait_window('Slantpad', timeout=20)
-            s.x('windowsize', '--sync', wid, *WINDOW)
+            s.x('windowsize', '--sync', wid, WINDOW[0] * k, WINDOW[1] * k)
             s.x('windowmove', '--sync', wid, 0, 0)
-            img = s.wait_pixels(lambda i: canvas_origin(i) is not None, timeout=20, what='the canvas')
-            cx, cy = canvas_origin(img)
+
+            def origin(i):
+                return canvas_origin(i) if k == 1 else wide_canvas_origin(i, k)
+            img = s.wait_pixels(lambda i: origin(i) is not None, timeout=20, what='the canvas')
+            cx, cy = origin(img)
             focus(s, wid)
-            ax, ay = cx + 140, cy + 300
+            ax, ay = cx + 140 * k, cy + 300 * k
             s.click(ax, ay)
-            area = (cx + 20, cy + 20, cx + WINDOW[0] - 40, cy + WINDOW[1] - 160)
+            area = (cx + 20 * k, cy + 20 * k, cx + (WINDOW[0] - 40) * k, cy + (WINDOW[1] - 160) * k)
             s.wait_pixels(lambda i: has_frame(i, area), what='the editing frame')
             if ime:
                 ime.use('xkb:us::eng')

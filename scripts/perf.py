@@ -62,7 +62,9 @@ def status_kb(pid, key):
 
 
 class Display:
-    def __init__(self, size=(1280, 1024)):
+    def __init__(self, size=(1280, 1024), scale=None):
+        if scale:
+            size = (int(size[0] * scale), int(size[1] * scale))
         self.proc, number = start_xvfb(size)
         self.name = f':{number}'
         self.tmp = tempfile.mkdtemp(prefix='slantpad-perf-')
@@ -76,6 +78,8 @@ class Display:
             # One font cache for every program, warmed by the first start.
             'XDG_CACHE_HOME': os.path.join(self.tmp, 'cache'),
         })
+        if scale:
+            self.env['QT_SCALE_FACTOR'] = f'{scale:g}'
 
     def xdotool(self, *args):
         r = subprocess.run(['xdotool', *map(str, args)], env=self.env, capture_output=True, text=True)
@@ -211,11 +215,14 @@ def measure(display, probe, program, lines, idle):
         run.close()
 
 
-def keystroke_figures(bench, repetitions):
+def keystroke_figures(bench, repetitions, scale=None):
+    env = dict(os.environ, QT_QPA_PLATFORM='offscreen')
+    if scale:
+        env['QT_SCALE_FACTOR'] = f'{scale:g}'
     out = subprocess.run(
         [bench, '--benchmark_filter=^BM_(Peer)?TypedCharacter/', '--benchmark_format=json',
          f'--benchmark_repetitions={repetitions}', '--benchmark_report_aggregates_only=true'],
-        env=dict(os.environ, QT_QPA_PLATFORM='offscreen'), capture_output=True, text=True, check=True).stdout
+        env=env, capture_output=True, text=True, check=True).stdout
     figures = {}
     for b in json.loads(out)['benchmarks']:
         # One repetition gives no aggregates: its own figure is the median.
@@ -240,6 +247,8 @@ def main():
     parser.add_argument('--lines', type=int, default=100)
     parser.add_argument('--idle', type=float, default=10.0)
     parser.add_argument('--repetitions', type=int, default=5, help='editor_bench repetitions')
+    parser.add_argument('--scale', type=float, default=None,
+                        help='display scale (QT_SCALE_FACTOR) for every program, e.g. 2; the screen grows with it')
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     probe = os.path.join(build, 'bench', 'peers', 'first_frame_probe')
@@ -253,7 +262,7 @@ def main():
         if not os.access(path, os.X_OK):
             sys.exit(f'perf: {path} is missing; build it first')
 
-    display = Display()
+    display = Display(scale=args.scale)
     results = {p.name: [] for p in programs}
     try:
         # Font and shader caches are filled once, outside the figures.
@@ -268,7 +277,7 @@ def main():
                 print(f'round {n + 1}/{args.rounds} {p.name}: {figures}', flush=True)
     finally:
         display.close()
-    keys = keystroke_figures(bench, args.repetitions)
+    keys = keystroke_figures(bench, args.repetitions, args.scale)
 
     s, w, e = results['slantpad'], results['peer_mainwindow'], results['peer_plaintext']
     rows = []
@@ -303,6 +312,8 @@ def main():
             row(f'keystroke at {lines} lines (us)', ours, 'plaintext', peer, 1.0)
 
     print()
+    if args.scale:
+        print(f'Display scale {args.scale:g}')
     print(f'Medians of {args.rounds} rounds (keystrokes: median of {args.repetitions} repetitions of editor_bench)')
     header = ('measure', 'slantpad', 'peer', 'peer value', 'ratio', 'goal', '')
     widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]

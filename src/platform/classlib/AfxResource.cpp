@@ -76,6 +76,15 @@ const AFX_TOOLBAR* AfxFindToolBar(UINT nID)
     return findById(store().tables.toolbars, nID);
 }
 
+const AFX_ICON* AfxFirstIcon()
+{
+    const AFX_ICON* first = nullptr;
+    for (const AFX_ICON& icon : store().tables.icons)
+        if (!first || icon.nID < first->nID)
+            first = &icon;
+    return first;
+}
+
 const AFX_ICON* AfxFindIcon(UINT nID)
 {
     return findById(store().tables.icons, nID);

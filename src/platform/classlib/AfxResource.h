@@ -136,5 +136,7 @@ const AFX_ACCELTABLE* AfxFindAccelTable(UINT nID);
 LPCWSTR AfxFindString(UINT nID);
 const AFX_TOOLBAR* AfxFindToolBar(UINT nID);
 const AFX_ICON* AfxFindIcon(UINT nID);
+// The icon with the lowest identifier; null without icons.
+const AFX_ICON* AfxFirstIcon();
 const AFX_DLGTEMPLATE* AfxFindDialogTemplate(UINT nID);
 const AFX_VERSIONINFO& AfxGetVersionInfo();

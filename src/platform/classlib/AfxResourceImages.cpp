@@ -1,5 +1,7 @@
 #include "AfxResourceImages.h"
 
+#include <QPalette>
+
 QString AfxResourceImagePath(LPCWSTR path)
 {
     return path ? QString::fromUtf16(path) : QString();
@@ -17,6 +19,31 @@ QIcon AfxLoadIcon(UINT nID)
             result.addPixmap(pixmap);
     }
     return result;
+}
+
+QIcon AfxLoadApplicationIcon()
+{
+    const AFX_ICON* first = AfxFirstIcon();
+    return first ? AfxLoadIcon(first->nID) : QIcon();
+}
+
+QImage AfxDisabledToolBarImage(const QImage& image, const QPalette& palette)
+{
+    const QImage source = image.convertToFormat(QImage::Format_ARGB32);
+    QImage out(source.size(), QImage::Format_ARGB32);
+    out.fill(Qt::transparent);
+    const QRgb ink = palette.color(QPalette::Disabled, QPalette::WindowText).rgb() | 0xFF000000u;
+    // Light fills (a page's white, a folder's yellow) drop out; outlines and
+    // dark marks keep the button's shape.
+    constexpr int kDark = 0xC0;
+    for (int y = 0; y < source.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < source.width(); ++x)
+            if (qAlpha(in[x]) >= 0x80 && qGray(in[x]) < kDark)
+                line[x] = ink;
+    }
+    return out;
 }
 
 QList<QImage> AfxLoadToolBarImages(const AFX_TOOLBAR& toolbar)

@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QList>
 
+class QPalette;
+
 // Every size of icon nID; a null icon when there is none or no image loads.
 QIcon AfxLoadIcon(UINT nID);
 
@@ -15,6 +17,14 @@ QIcon AfxLoadIcon(UINT nID);
 // button order from its strip. The strip's button-face silver becomes
 // transparent. Empty when the strip cannot be read or holds too few images.
 QList<QImage> AfxLoadToolBarImages(const AFX_TOOLBAR& toolbar);
+
+// A disabled button's image: where the image has a dark stroke, the
+// palette's colour for disabled text; elsewhere nothing.
+QImage AfxDisabledToolBarImage(const QImage& image, const QPalette& palette);
+
+// The program's own icon: its first icon (the lowest identifier), as a shell
+// shows it; null when there is none.
+QIcon AfxLoadApplicationIcon();
 
 // The path of a resource image as Qt opens it (":/..." or a file name).
 QString AfxResourceImagePath(LPCWSTR path);

@@ -2,6 +2,7 @@
 
 #include "AfxIds.h"
 #include "AfxResource.h"
+#include "AfxResourceImages.h"
 #include "CStringQt.h"
 #include "CRecentFileList.h"
 #include "CWinApp.h"
@@ -195,6 +196,10 @@ int AfxWinMain(int argc, char** argv)
     QThreadPool::globalInstance()->setMaxThreadCount(1);
     if (!desktopFileName().IsEmpty())
         QGuiApplication::setDesktopFileName(ToQString(desktopFileName()));
+    // Every window and message box carries the program's icon, those shown
+    // before the main window included.
+    if (const QIcon icon = AfxLoadApplicationIcon(); !icon.isNull())
+        QGuiApplication::setWindowIcon(icon);
 
     // Qt's own dialogs and buttons speak the program's language.
     QTranslator qtCatalogue;

@@ -14,6 +14,7 @@
 #include "UserBridge.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -316,7 +317,11 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentW
     AfxFrameMainWindow* window = m_pPrivate->mainWindow;
     if (const AFX_MENU* menu = AfxFindMenu(nIDResource))
         m_pPrivate->BuildMenuBar(this, *menu);
-    const QIcon icon = AfxLoadIcon(nIDResource);
+    // The program's own icon is loaded once, before the first window.
+    const AFX_ICON* first = AfxFirstIcon();
+    const QIcon icon = first && first->nID == nIDResource && !QGuiApplication::windowIcon().isNull()
+                           ? QGuiApplication::windowIcon()
+                           : AfxLoadIcon(nIDResource);
     if (!icon.isNull())
         window->setWindowIcon(icon);
     m_pAccelTable = AfxFindAccelTable(nIDResource);

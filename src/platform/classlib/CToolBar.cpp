@@ -7,8 +7,12 @@
 #include "CStringQt.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QEvent>
 #include <QIcon>
+#include <QIconEngine>
+#include <QPainter>
+#include <QPalette>
 #include <QPixmap>
 #include <QStatusTipEvent>
 #include <QToolBar>
@@ -17,6 +21,36 @@
 IMPLEMENT_DYNAMIC(CToolBar, CControlBar)
 
 namespace {
+
+// A button's image, and its disabled form made as the platform makes it:
+// the image's dark strokes, in the palette's colour for disabled text, at
+// the moment it is shown, so light and dark themes alike show it greyed.
+class ToolBarIconEngine : public QIconEngine {
+public:
+    explicit ToolBarIconEngine(QImage image) : m_image(std::move(image)) {}
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override
+    {
+        QPixmap pm = QPixmap::fromImage(mode == QIcon::Disabled ? AfxDisabledToolBarImage(m_image, QApplication::palette())
+                                                                : m_image);
+        if (pm.width() > size.width() || pm.height() > size.height())
+            pm = pm.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        return pm;
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        return m_image.size().scaled(size, Qt::KeepAspectRatio).boundedTo(m_image.size());
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {m_image.size()}; }
+    QIconEngine* clone() const override { return new ToolBarIconEngine(m_image); }
+
+private:
+    QImage m_image;
+};
 
 // A toolbar button being updated.
 class CToolCmdUI : public CCmdUI {
@@ -141,7 +175,7 @@ BOOL CToolBar::LoadToolBar(UINT nIDResource)
             continue;
         }
         auto* action = new QAction(toolbar);
-        action->setIcon(QIcon(QPixmap::fromImage(images[image++])));
+        action->setIcon(QIcon(new ToolBarIconEngine(images[image++])));
         AfxSetActionCommand(action, id);
         // The command's string: the status prompt, "\n", the tooltip.
         CString full;

@@ -2,19 +2,22 @@
 
 #include "GdiPixels.h"
 
-bool GdiBitmap::sizeAcceptable(int64_t width, int64_t height)
+bool GdiBitmap::sizeAcceptable(int64_t width, int64_t height, const GdiScale& scale)
 {
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
         return false;
-    return width * height * 4 <= kMaxBytes;
+    const int64_t pw = scale.pixel(width), ph = scale.pixel(height);
+    return pw * ph * 4 <= kMaxBytes;
 }
 
-GdiBitmap* GdiBitmap::create(int width, int height)
+GdiBitmap* GdiBitmap::create(int width, int height, const GdiScale& scale)
 {
-    if (!sizeAcceptable(width, height))
+    if (!sizeAcceptable(width, height, scale))
         return nullptr;
     auto* b = new GdiBitmap;
-    b->image = GdiNewImage(width, height);
+    b->scale = scale;
+    const QSize pixels = scale.pixelSize(width, height);
+    b->image = GdiNewImage(pixels.width(), pixels.height());
     if (b->image.isNull()) {
         delete b;
         return nullptr;

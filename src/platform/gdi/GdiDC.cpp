@@ -87,6 +87,9 @@ GdiDC* GdiDC::createMemory(const GdiDC* compatible)
     if (compatible) {
         dc->m_dpiX = compatible->m_dpiX;
         dc->m_dpiY = compatible->m_dpiY;
+        dc->m_scale = compatible->scale();
+    } else {
+        dc->m_scale = GdiDisplayScale();
     }
     dc->initDefaults();
     return dc;
@@ -335,13 +338,26 @@ QRect GdiDC::deviceBounds() const
 {
     switch (m_kind) {
     case Kind::Surface:
-        return m_surface ? m_surface->image.rect() : QRect();
+        return m_surface ? QRect(QPoint(0, 0), m_surface->scale.unitsIn(m_surface->image.size())) : QRect();
     case Kind::Memory:
-        return m_state.bitmap ? m_state.bitmap->image.rect() : QRect();
+        return m_state.bitmap ? QRect(QPoint(0, 0), m_state.bitmap->units()) : QRect();
     case Kind::Device:
         return m_device ? QRect(0, 0, m_device->width(), m_device->height()) : QRect();
     }
     return QRect();
+}
+
+GdiScale GdiDC::scale() const
+{
+    switch (m_kind) {
+    case Kind::Surface:
+        return m_surface ? m_surface->scale : GdiScale();
+    case Kind::Memory:
+        return m_state.bitmap && !m_state.bitmap->image.isNull() ? m_state.bitmap->scale : m_scale;
+    case Kind::Device:
+        break;
+    }
+    return GdiScale();
 }
 
 int GdiDC::deviceCaps(int index) const
@@ -404,6 +420,15 @@ void GdiDC::clipRects(std::vector<QRect>& out) const
     } else {
         out.push_back(base);
     }
+}
+
+void GdiDC::pixelClipRects(std::vector<QRect>& out) const
+{
+    clipRects(out);
+    const GdiScale s = scale();
+    if (!s.isUnit())
+        for (QRect& r : out)
+            r = s.pixels(r);
 }
 
 int GdiDC::clipBox(RECT* out) const
@@ -521,10 +546,11 @@ QRect GdiDC::fillDeviceRect(const QRect& r0, uint32_t colour, bool throughRop2, 
             p->fillRect(r, qcolor(c));
         return r;
     }
-    clipRects(m_clipScratch);
-    SpanWriter w(image(), m_clipScratch, throughRop2 ? rop2Mask(rop2, colour) : copyMask(colour));
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        w.span(y, r.left(), r.right() + 1);
+    pixelClipRects(m_pixelClips);
+    SpanWriter w(image(), m_pixelClips, throughRop2 ? rop2Mask(rop2, colour) : copyMask(colour));
+    const QRect pr = scale().pixels(r);
+    for (int y = pr.top(); y <= pr.bottom(); ++y)
+        w.span(y, pr.left(), pr.right() + 1);
     return r;
 }
 
@@ -544,10 +570,21 @@ QRect GdiDC::fillConvex(const QPointF* v, int n, uint32_t colour, bool throughRo
             box |= QRectF(v[i], QSizeF(1, 1));
         return box.toAlignedRect() & deviceBounds();
     }
-    clipRects(m_clipScratch);
-    SpanWriter w(image(), m_clipScratch, throughRop2 ? rop2Mask(m_state.rop2, colour) : copyMask(colour));
-    rasterConvex(v, n, deviceBounds(), [&](int y, int x0, int x1) { w.span(y, x0, x1); });
-    return w.touched();
+    pixelClipRects(m_pixelClips);
+    SpanWriter w(image(), m_pixelClips, throughRop2 ? rop2Mask(m_state.rop2, colour) : copyMask(colour));
+    const GdiScale s = scale();
+    auto span = [&](int y, int x0, int x1) { w.span(y, x0, x1); };
+    if (s.isUnit()) {
+        rasterConvex(v, n, deviceBounds(), span);
+        return w.touched();
+    }
+    // Shapes with edges of their own (wide lines, turned cells) are scan
+    // converted on the pixels themselves.
+    std::vector<QPointF> pv(size_t(std::max(0, n)));
+    for (int i = 0; i < n; ++i)
+        pv[size_t(i)] = s.samplePoint(v[i]);
+    rasterConvex(pv.data(), n, s.pixels(deviceBounds()), span);
+    return s.units(w.touched());
 }
 
 QRect GdiDC::wideLine(QPoint a, QPoint b, int width)
@@ -633,13 +670,26 @@ bool GdiDC::lineTo(int x, int y)
         return true;
     }
     const QRect limit = deviceBounds();
-    clipRects(m_clipScratch);
-    SpanWriter w(image(), m_clipScratch, rop2Mask(m_state.rop2, penPixel()));
+    pixelClipRects(m_pixelClips);
+    SpanWriter w(image(), m_pixelClips, rop2Mask(m_state.rop2, penPixel()));
+    const GdiScale s = scale();
+    if (s.isUnit()) {
+        rasterLine(a, b, limit, [&](int px, int py) {
+            if (limit.contains(px, py))
+                w.span(py, px, px + 1);
+        });
+        touched(w.touched());
+        return true;
+    }
+    // A thin line is a line of units, each unit its block of pixels.
     rasterLine(a, b, limit, [&](int px, int py) {
-        if (limit.contains(px, py))
-            w.span(py, px, px + 1);
+        if (!limit.contains(px, py))
+            return;
+        const QRect block = s.pixels(QRect(px, py, 1, 1));
+        for (int y = block.top(); y <= block.bottom(); ++y)
+            w.span(y, block.left(), block.right() + 1);
     });
-    touched(w.touched());
+    touched(s.units(w.touched()));
     return true;
 }
 
@@ -730,7 +780,7 @@ bool GdiDC::bitBlt(int x, int y, int w, int h, GdiDC* src, int xs, int ys, DWORD
         QPainter* p = painter();
         if (p && idx != 0xAA) {
             if (useS) {
-                QImage piece = simg->copy(QRect(sp + (target.topLeft() - dr.topLeft()), target.size()));
+                QImage piece = simg->copy(src->scale().pixels(QRect(sp + (target.topLeft() - dr.topLeft()), target.size())));
                 if (idx != 0xCC) {
                     // Printers have no pixels to combine with: the paper counts as white.
                     for (int yy = 0; yy < piece.height(); ++yy) {
@@ -752,22 +802,56 @@ bool GdiDC::bitBlt(int x, int y, int w, int h, GdiDC* src, int xs, int ys, DWORD
     if (!dimg)
         return true;
     dimg->bits(); // detach before comparing storage
-    QImage copy;
-    QPoint spShift = sp;
-    if (simg && simg->constBits() == dimg->constBits()) {
-        // Same pixels on both sides: read from a copy so overlap cannot smear.
-        const QRect srcRect(sp + (target.topLeft() - dr.topLeft()), target.size());
-        copy = simg->copy(srcRect);
-        simg = &copy;
-        spShift = QPoint(0, 0) - (target.topLeft() - dr.topLeft());
+    const GdiScale ds = scale();
+    const QRect pixels = ds.pixels(target);
+    pixelClipRects(m_pixelClips);
+    if (!simg) {
+        for (const QRect& c : m_pixelClips)
+            bltRop3(*dimg, pixels & c, nullptr, QPoint(), pattern, idx);
+        touched(target);
+        return true;
     }
-    clipRects(m_clipScratch);
-    for (const QRect& c : m_clipScratch) {
-        const QRect r = target & c;
-        if (r.isEmpty())
-            continue;
-        const QPoint s = spShift + (r.topLeft() - dr.topLeft());
-        bltRop3(*dimg, r, simg, s, pattern, idx);
+    const GdiScale ss = src->scale();
+    const QPoint d = sp - dr.topLeft(); // source units = destination units + d
+    QImage copy;
+    QPoint shift; // source pixel = destination pixel + shift
+    if (ss == ds && ds.wholeShift(d.x()) && ds.wholeShift(d.y())) {
+        shift = QPoint(ds.shift(d.x()), ds.shift(d.y()));
+        if (simg->constBits() == dimg->constBits()) {
+            // Same pixels on both sides: read from a copy so overlap cannot smear.
+            copy = simg->copy(pixels.translated(shift));
+            simg = &copy;
+            shift = -pixels.topLeft();
+        }
+    } else {
+        // The grids do not line up (another ratio, or a shift that is not a
+        // whole number of pixels at this one): each pixel takes the source
+        // pixel under its centre, kept within the pixels of the unit it
+        // comes from, so what was drawn by units arrives by units.
+        if ((ss.pixels(target.translated(d)) & simg->rect()).isEmpty())
+            return true;
+        auto sourceOf = [&](int p, int shift) {
+            const int unit = ds.unitOf(p) + shift;
+            return std::clamp(ds.sourcePixel(p, shift, ss), ss.pixel(unit), ss.pixel(int64_t(unit) + 1) - 1);
+        };
+        copy = QImage(pixels.size(), QImage::Format_RGB32);
+        std::vector<int> columns(size_t(pixels.width()));
+        for (int x = 0; x < pixels.width(); ++x)
+            columns[size_t(x)] = std::clamp(sourceOf(pixels.left() + x, d.x()), 0, simg->width() - 1);
+        for (int y = 0; y < pixels.height(); ++y) {
+            const int sy = std::clamp(sourceOf(pixels.top() + y, d.y()), 0, simg->height() - 1);
+            const auto* in = reinterpret_cast<const uint32_t*>(simg->constScanLine(sy));
+            auto* out = reinterpret_cast<uint32_t*>(copy.scanLine(y));
+            for (int x = 0; x < pixels.width(); ++x)
+                out[x] = in[columns[size_t(x)]] | 0xFF000000u;
+        }
+        simg = &copy;
+        shift = -pixels.topLeft();
+    }
+    for (const QRect& c : m_pixelClips) {
+        const QRect r = pixels & c;
+        if (!r.isEmpty())
+            bltRop3(*dimg, r, simg, r.topLeft() + shift, pattern, idx);
     }
     touched(target);
     return true;
@@ -848,32 +932,36 @@ bool GdiDC::textOut(int x, int y, UINT options, const RECT* rect, const WCHAR* t
     QPainter local;
     // Pieces of a long line wholly outside what may be painted are skipped.
     QRectF visible;
+    // Glyphs are drawn on the pixels themselves, at the full resolution of
+    // the image; everything below is in its pixels.
+    const GdiScale s = scale();
+    const QTransform pt = s.isUnit() ? t : t * s.transform();
     if (m_kind == Kind::Device) {
         p = painter();
         if (p)
             p->save();
     } else if (QImage* img = image()) {
-        clipRects(m_clipScratch);
-        if (m_clipScratch.empty()) {
+        pixelClipRects(m_pixelClips);
+        if (m_pixelClips.empty()) {
             touched(changed);
             return true;
         }
         if (local.begin(img)) {
             p = &local;
             QRect bound;
-            for (const QRect& c : m_clipScratch)
+            for (const QRect& c : m_pixelClips)
                 bound |= c;
             visible = QRectF(bound);
-            if (m_clipScratch.size() > 1 || m_clipScratch.front() != img->rect()) {
+            if (m_pixelClips.size() > 1 || m_pixelClips.front() != img->rect()) {
                 QRegion region;
-                region.setRects(m_clipScratch.data(), int(m_clipScratch.size()));
+                region.setRects(m_pixelClips.data(), int(m_pixelClips.size()));
                 p->setClipRegion(region);
             }
         }
     }
     if (p) {
         if ((options & ETO_CLIPPED) && rect) {
-            const QRect r = deviceRectOf(rect->left, rect->top, rect->right, rect->bottom);
+            const QRect r = s.pixels(deviceRectOf(rect->left, rect->top, rect->right, rect->bottom));
             p->setClipRect(r, p->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
             if (!visible.isNull())
                 visible &= QRectF(r);
@@ -881,10 +969,10 @@ bool GdiDC::textOut(int x, int y, UINT options, const RECT* rect, const WCHAR* t
         p->setRenderHint(QPainter::TextAntialiasing, face.antialiased);
         p->setRenderHint(QPainter::Antialiasing, face.antialiased);
         p->setPen(qcolor(m_state.textColor));
-        p->setTransform(t);
+        p->setTransform(pt);
         const bool cull = !run.pieces.empty() && !visible.isNull();
         run.forEachPiece([&](const GdiTextRun& piece, double x) {
-            if (cull && !t.mapRect(piece.inkBox.translated(x, 0)).adjusted(-2, -2, 2, 2).intersects(visible))
+            if (cull && !pt.mapRect(piece.inkBox.translated(x, 0)).adjusted(-2, -2, 2, 2).intersects(visible))
                 return;
             for (const QGlyphRun& g : piece.glyphs)
                 p->drawGlyphRun(QPointF(x, 0), g);

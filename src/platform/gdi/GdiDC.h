@@ -82,7 +82,11 @@ public:
     RECT logicalRectOf(const QRect& device) const;        // normalised
 
     int deviceCaps(int index) const;
-    QRect deviceBounds() const; // the surface, bitmap or page in device pixels
+    QRect deviceBounds() const; // the surface, bitmap or page in device units
+    // How the pixels drawn into lie under the device units: the surface's or
+    // the selected bitmap's scale; for a memory DC without a bitmap, the scale
+    // its compatible bitmaps get. Printers draw vectors: unit scale.
+    GdiScale scale() const;
     int clipBox(RECT* out) const;
     int intersectClip(int l, int t, int r, int b);
     void setDeviceClip(const QRegion& region) { m_deviceClip = region; }
@@ -118,6 +122,8 @@ private:
     explicit GdiDC(Kind kind);
     void initDefaults();
     void clipRects(std::vector<QRect>& out) const;
+    // The clip rectangles in pixels of the image drawn into.
+    void pixelClipRects(std::vector<QRect>& out) const;
     void touched(const QRect& deviceRect);
     QPainter* painter(); // device DCs: the painter, clipped
     uint32_t penPixel() const;
@@ -143,10 +149,12 @@ private:
     QRegion m_deviceClip;
     QPaintDevice* m_device = nullptr;
     std::unique_ptr<QPainter> m_painter;
+    GdiScale m_scale; // memory DCs: for compatible bitmaps while none is selected
     int m_dpiX = 96;
     int m_dpiY = 96;
     GdiPath m_path;
     bool m_boundsEnabled = false;
     QRect m_bounds; // device units
     std::vector<QRect> m_clipScratch;
+    std::vector<QRect> m_pixelClips;
 };

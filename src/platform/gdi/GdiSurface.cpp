@@ -4,6 +4,9 @@
 #include "GdiDC.h"
 #include "GdiObject.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 HDC GdiCreateSurfaceDC(std::shared_ptr<GdiSurface> surface)
 {
     if (!surface)
@@ -29,6 +32,21 @@ BOOL GdiNewPage(HDC hdc)
 {
     GdiDC* dc = GdiLookupDC(hdc);
     return dc && dc->kind() == GdiDC::Kind::Device && dc->newPage() ? TRUE : FALSE;
+}
+
+GdiScale GdiDisplayScale()
+{
+    double ratio = 1;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        for (const QScreen* screen : QGuiApplication::screens())
+            ratio = std::max(ratio, screen->devicePixelRatio());
+    return GdiScale::fromRatio(ratio);
+}
+
+double GdiDCPixelRatio(HDC hdc)
+{
+    const GdiDC* dc = GdiLookupDC(hdc);
+    return dc ? dc->scale().ratio() : 1.0;
 }
 
 HBITMAP GdiCreateBitmapFromImage(const QImage& image)

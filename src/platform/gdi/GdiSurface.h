@@ -2,6 +2,7 @@
 // device contexts over window surfaces and Qt paint devices.
 #pragma once
 
+#include "GdiScale.h"
 #include "wingdi.h"
 
 #include <QImage>
@@ -14,9 +15,12 @@
 class QPaintDevice;
 
 // The pixels of a window. The window owns it and may replace `image` when it
-// is resized; DCs over the surface always draw into the current image.
+// is resized or its display's pixel ratio changes; DCs over the surface
+// always draw into the current image. The surface holds as many device units
+// as whole units fit in the image at `scale`.
 struct GdiSurface {
     QImage image; // QImage::Format_RGB32
+    GdiScale scale;
     // Told the device rectangle that a drawing call may have changed, so the
     // window can schedule it for presentation. May be empty.
     std::function<void(const QRect&)> changed;
@@ -37,6 +41,13 @@ HDC GdiCreatePaintDeviceDC(QPaintDevice* device);
 // Ends the page of a printer DC and starts the next one; false when the
 // device has no pages or is not a printer DC.
 BOOL GdiNewPage(HDC hdc);
+
+// The scale of bitmaps made without a DC to match (and of memory DCs made
+// for the screen): the largest pixel ratio of the displays, so that pixels
+// copied to such a bitmap from any window and back come back unchanged.
+GdiScale GdiDisplayScale();
+// The device pixel ratio of a DC's pixels; 1 for printer DCs.
+double GdiDCPixelRatio(HDC hdc);
 
 // Bitmaps as images, for toolbars, icons and tests.
 HBITMAP GdiCreateBitmapFromImage(const QImage& image);

@@ -9,6 +9,7 @@
 #include "GdiObject.h"
 #include "GdiPen.h"
 #include "GdiStock.h"
+#include "GdiSurface.h"
 
 #include <cstring>
 
@@ -117,9 +118,10 @@ int GetObjectW(HGDIOBJ obj, int size, LPVOID out)
             bm.bmPlanes = 1;
             bm.bmBitsPixel = 1;
         } else {
-            bm.bmWidth = b->image.width();
-            bm.bmHeight = b->image.height();
-            bm.bmWidthBytes = b->image.width() * 4;
+            const QSize units = b->units();
+            bm.bmWidth = units.width();
+            bm.bmHeight = units.height();
+            bm.bmWidthBytes = units.width() * 4;
             bm.bmPlanes = 1;
             bm.bmBitsPixel = 32;
         }
@@ -144,9 +146,10 @@ int GetObjectW(HGDIOBJ obj, int size, LPVOID out)
 
 HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height)
 {
-    if (hdc && !dcOf(hdc))
+    const GdiDC* dc = nullptr;
+    if (hdc && !(dc = dcOf(hdc)))
         return nullptr;
-    GdiBitmap* b = GdiBitmap::create(width, height);
+    GdiBitmap* b = GdiBitmap::create(width, height, dc ? dc->scale() : GdiDisplayScale());
     return b ? static_cast<HBITMAP>(b->handle()) : nullptr;
 }
 
@@ -158,17 +161,21 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
     case 1: case 4: case 8: case 16: case 24: case 32: break;
     default: return nullptr;
     }
-    GdiBitmap* b = GdiBitmap::create(width, height);
+    const GdiScale scale = GdiDisplayScale();
+    GdiBitmap* b = GdiBitmap::create(width, height, scale);
     if (!b)
         return nullptr;
     if (bits) {
-        // Rows are padded to 16 bits, as the platform lays them out.
+        // Rows are padded to 16 bits, as the platform lays them out. Each
+        // value fills its unit's block of pixels.
         const auto* src = static_cast<const uchar*>(bits);
         const qsizetype stride = ((qsizetype(width) * bitsPerPixel + 15) / 16) * 2;
-        for (int y = 0; y < height; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(b->image.scanLine(y));
+        for (int py = 0; py < b->image.height(); ++py) {
+            auto* row = reinterpret_cast<uint32_t*>(b->image.scanLine(py));
+            const int y = scale.unitOf(py);
             const uchar* s = src + y * stride;
-            for (int x = 0; x < width; ++x) {
+            for (int px = 0; px < b->image.width(); ++px) {
+                const int x = scale.unitOf(px);
                 uint32_t v = 0;
                 switch (bitsPerPixel) {
                 case 1: v = (s[x / 8] >> (7 - x % 8)) & 1 ? 0xFFFFFF : 0; break;
@@ -176,7 +183,7 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
                 case 24: v = uint32_t(s[x * 3]) | (uint32_t(s[x * 3 + 1]) << 8) | (uint32_t(s[x * 3 + 2]) << 16); break;
                 default: v = 0; break; // palette formats carry no palette here
                 }
-                row[x] = v | 0xFF000000u;
+                row[px] = v | 0xFF000000u;
             }
         }
     }

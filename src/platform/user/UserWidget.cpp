@@ -23,6 +23,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -172,6 +173,17 @@ bool UserWidget::event(QEvent* e)
             return true;
         }
         break;
+    case QEvent::ScreenChangeInternal: {
+        // On a screen of another pixel ratio the window paints itself anew
+        // at that ratio.
+        const bool done = QWidget::event(e);
+        if (UserWindow* w = UserRegistry::find(m_hwnd); w && w->surface && !w->surface->image.isNull() &&
+                                                       !UserWindows::surfaceReady(*w)) {
+            UserWindows::ensureSurface(*w);
+            update();
+        }
+        return done;
+    }
     default:
         break;
     }
@@ -189,16 +201,33 @@ void UserWidget::paintEvent(QPaintEvent* e)
     if (w)
         UserWindows::ensureSurface(*w);
     QPainter p(this);
-    if (w && w->surface) {
-        const QRect r = e->rect() & client & w->surface->image.rect();
+    const QImage* image = w && w->surface && !w->surface->image.isNull() ? &w->surface->image : nullptr;
+    const GdiScale scale = image ? w->surface->scale : GdiScale();
+    if (scale.isUnit()) {
+        const QRect shown = image ? client & image->rect() : QRect();
+        const QRect r = e->rect() & shown;
         if (!r.isEmpty())
-            p.drawImage(r.topLeft(), w->surface->image, r);
+            p.drawImage(r.topLeft(), *image, r);
+        // Whatever the surface does not cover (the corner between two scroll
+        // bars, a surface not yet resized) is painted in the window colour.
+        for (const QRect& rest : QRegion(e->rect()) - QRegion(shown))
+            p.fillRect(rest, palette().window());
+        return;
     }
-    // Whatever the surface does not cover (the corner between two scroll
-    // bars, a surface not yet resized) is painted in the window colour.
-    QRegion rest = QRegion(e->rect()) - QRegion(client & (w && w->surface ? w->surface->image.rect() : QRect()));
-    for (const QRect& r : rest)
-        p.fillRect(r, palette().window());
+    // The surface holds the screen's own pixels: they go there one for one,
+    // with the painter's scaling to device pixels undone.
+    const double ratio = scale.ratio();
+    p.scale(1 / ratio, 1 / ratio);
+    const QRect area = e->rect();
+    const QRect native(QPoint(int(std::floor(area.left() * ratio)), int(std::floor(area.top() * ratio))),
+                       QPoint(int(std::ceil((area.right() + 1) * ratio)) - 1,
+                              int(std::ceil((area.bottom() + 1) * ratio)) - 1));
+    const QRect shown = image->rect() & scale.pixels(client);
+    const QRect r = native & shown;
+    if (!r.isEmpty())
+        p.drawImage(r.topLeft(), *image, r);
+    for (const QRect& rest : QRegion(native) - QRegion(shown))
+        p.fillRect(rest, palette().window());
 }
 
 void UserWidget::resizeEvent(QResizeEvent* e)

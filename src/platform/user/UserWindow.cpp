@@ -135,18 +135,58 @@ bool applyClientSize(UserWindow& w)
     return true;
 }
 
+GdiScale surfaceScale(const UserWindow& w)
+{
+    return GdiScale::fromRatio(w.widget ? w.widget->devicePixelRatioF() : 1.0);
+}
+
+bool surfaceReady(const UserWindow& w)
+{
+    if (!w.surface)
+        return false;
+    const GdiScale scale = surfaceScale(w);
+    const QSize size = w.clientSize.expandedTo(QSize(0, 0));
+    return w.surface->scale == scale && w.surface->image.size() == scale.pixelSize(size.width(), size.height());
+}
+
 GdiSurface* ensureSurface(UserWindow& w)
 {
     if (!w.surface)
         return nullptr;
-    const QSize size = w.clientSize.expandedTo(QSize(0, 0));
-    const QImage& before = w.surface->image;
-    if (before.size() == size)
+    if (surfaceReady(w))
         return w.surface.get();
+    const GdiScale scale = surfaceScale(w);
+    const QSize size = w.clientSize.expandedTo(QSize(0, 0));
+    const QSize pixels = scale.pixelSize(size.width(), size.height());
+    const QImage& before = w.surface->image;
+    if (before.isNull())
+        w.surface->scale = scale;
+    if (w.surface->scale != scale) {
+        // Another pixel ratio (the window went to another screen): the old
+        // picture, stretched, stands in until the window has painted itself
+        // again at the new one.
+        QImage image = GdiNewImage(pixels.width(), pixels.height());
+        if (!image.isNull()) {
+            image.fill(Qt::white);
+            if (!before.isNull()) {
+                QPainter p(&image);
+                p.setRenderHint(QPainter::SmoothPixmapTransform);
+                const double k = scale.ratio() / w.surface->scale.ratio();
+                p.drawImage(QRectF(0, 0, before.width() * k, before.height() * k), before);
+            }
+        }
+        w.surface->image = std::move(image);
+        w.surface->scale = scale;
+        w.surfaceKept = size;
+        w.coveredPaint = QRegion();
+        invalidate(w, QRegion(QRect(QPoint(0, 0), size)), true);
+        return w.surface.get();
+    }
     // Each pixel of the new image is written once: what every resize since
     // kept is copied row by row, only the rest made white.
-    QImage image = GdiNewImage(size.width(), size.height());
-    const QSize kept = w.surfaceKept.boundedTo(before.size()).boundedTo(size);
+    QImage image = GdiNewImage(pixels.width(), pixels.height());
+    const QSize keptUnits = w.surfaceKept.boundedTo(size);
+    const QSize kept = scale.pixelSize(keptUnits.width(), keptUnits.height()).boundedTo(before.size());
     const bool keep = !before.isNull() && before.format() == QImage::Format_RGB32;
     const int keptWidth = keep ? kept.width() : 0;
     const int keptHeight = keep ? kept.height() : 0;

@@ -18,6 +18,7 @@
 #include <vector>
 
 struct GdiSurface;
+class GdiScale;
 class UserWidget;
 class UserScrollBar;
 
@@ -120,9 +121,15 @@ QSize clientSizeFor(const UserWindow& w, const QSize& widgetSize);
 // invalidated) and reports whether the size changed. The surface follows
 // later, in ensureSurface.
 bool applyClientSize(UserWindow& w);
-// Brings the surface to the client size, old pixels kept and the rest white,
-// before anyone draws into it or shows it; null for a window without one.
+// Brings the surface to the client size at the pixel ratio of the window's
+// screen, old pixels kept and the rest white, before anyone draws into it or
+// shows it; null for a window without one. At a new ratio the whole window is
+// invalidated.
 GdiSurface* ensureSurface(UserWindow& w);
+// The pixel scale of the screen the window is on.
+GdiScale surfaceScale(const UserWindow& w);
+// Whether the surface already has the client size at the screen's ratio.
+bool surfaceReady(const UserWindow& w);
 // Whether the window's visible child windows hide every pixel of `region`
 // (client coordinates), so painting it there shows nothing.
 bool coveredByChildren(const UserWindow& w, const QRegion& region);

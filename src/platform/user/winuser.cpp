@@ -232,7 +232,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         // Its first paint needs pixels for the surface of the window or of
         // its view, and for a bitmap a view draws into off-screen: they are
         // made ready while the window is being built.
-        GdiPrepareImages(size.width(), size.height(), 2);
+        const QSize pixels = UserWindows::surfaceScale(*w).pixelSize(size.width(), size.height());
+        GdiPrepareImages(pixels.width(), pixels.height(), 2);
     }
     widget->layoutScrollBars();
     UserWindows::applyClientSize(*w);
@@ -705,7 +706,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps)
     // Under its children nothing a window paints is ever seen: a frame all
     // covered by its view need not bring its pixels to size for that.
     HDC dc = nullptr;
-    if (w->surface && w->surface->image.size() != w->clientSize && UserWindows::coveredByChildren(*w, region)) {
+    if (w->surface && !UserWindows::surfaceReady(*w) && UserWindows::coveredByChildren(*w, region)) {
         w->coveredPaint += region & QRect(QPoint(0, 0), w->clientSize);
         dc = GdiCreateSurfaceDC(w->surface);
     } else {
@@ -794,11 +795,16 @@ BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scrollRect, const RECT*
     const QRect visible = area & clip;
     const QRect dst = area.translated(dx, dy) & visible;
     QImage& image = w->surface->image;
-    if (!dst.isEmpty()) {
-        const QImage moved = image.copy(dst.translated(-dx, -dy));
+    const GdiScale scale = w->surface->scale;
+    // Pixels move only by whole pixels; a shift that is not one at this
+    // ratio has the whole area painted again instead.
+    const bool whole = scale.wholeShift(dx) && scale.wholeShift(dy);
+    if (!dst.isEmpty() && whole) {
+        const QRect to = scale.pixels(dst);
+        const QImage moved = image.copy(to.translated(-scale.shift(dx), -scale.shift(dy)));
         QPainter p(&image);
         p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(dst.topLeft(), moved);
+        p.drawImage(to.topLeft(), moved);
     }
     // What was waiting to be painted moves with the pixels.
     const QRegion waiting = w->invalid & area;
@@ -806,7 +812,7 @@ BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scrollRect, const RECT*
         w->invalid -= waiting;
         w->invalid += waiting.translated(dx, dy) & area;
     }
-    const QRegion uncovered = QRegion(visible) - QRegion(dst);
+    const QRegion uncovered = whole ? QRegion(visible) - QRegion(dst) : QRegion(visible);
     if (!uncovered.isEmpty())
         UserWindows::invalidate(*w, uncovered, true);
     if (!scrollRect) {

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPalette>
 #include <QStatusBar>
 #include <QMouseEvent>
 #include <QStatusTipEvent>
@@ -216,6 +217,47 @@ TEST_F(FrameMenuTest, ToolBarButtonsImagesTooltipsAndIdleState)
     bar.GetButtonAction(0)->trigger();
     pump();
     EXPECT_EQ(record().initialUpdates, 2); // File > New again: the document reused
+}
+
+TEST_F(FrameMenuTest, DisabledToolBarImagesAreGreyedInLightAndDarkPalettes)
+{
+    QAction* newButton = frame()->m_wndToolBar.GetButtonAction(0);
+    ASSERT_NE(newButton, nullptr);
+    const QPalette before = QApplication::palette();
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
+    dark.setColor(QPalette::ButtonText, QColor(0xEE, 0xEE, 0xEE));
+    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
+    QPalette light;
+    light.setColor(QPalette::Window, QColor(0xEF, 0xEF, 0xEF));
+    light.setColor(QPalette::WindowText, Qt::black);
+    light.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0xA0, 0xA0, 0xA0));
+    for (const QPalette& palette : {dark, light}) {
+        QApplication::setPalette(palette);
+        const QImage enabled = newButton->icon().pixmap(QSize(16, 15), QIcon::Normal).toImage();
+        const QImage disabled = newButton->icon().pixmap(QSize(16, 15), QIcon::Disabled).toImage();
+        ASSERT_EQ(enabled.size(), disabled.size());
+        EXPECT_NE(enabled, disabled);
+        EXPECT_EQ(enabled.pixelColor(8, 7), QColor(Qt::red));
+        // The red mark keeps its place, in the colour of disabled text: in a
+        // dark palette that is dimmer than the enabled text, not brighter.
+        const QColor mark = disabled.pixelColor(8, 7);
+        EXPECT_EQ(mark, palette.color(QPalette::Disabled, QPalette::WindowText));
+        int inked = 0;
+        for (int y = 0; y < disabled.height(); ++y)
+            for (int x = 0; x < disabled.width(); ++x)
+                if (qAlpha(disabled.pixel(x, y)) != 0) {
+                    ++inked;
+                    EXPECT_EQ(disabled.pixel(x, y), palette.color(QPalette::Disabled, QPalette::WindowText).rgb());
+                }
+        EXPECT_GT(inked, 0);
+    }
+    EXPECT_LT(qGray(dark.color(QPalette::Disabled, QPalette::WindowText).rgb()),
+              qGray(dark.color(QPalette::Active, QPalette::WindowText).rgb()));
+    QApplication::setPalette(before);
 }
 
 TEST_F(FrameMenuTest, StatusBarShowsIdleTextAndPrompts)

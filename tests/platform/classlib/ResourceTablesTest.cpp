@@ -151,4 +151,24 @@ TEST_F(ToolBarImagesTest, IconsCollectEverySizeThatLoads)
     AfxClearResources();
 }
 
+TEST_F(ToolBarImagesTest, TheProgramsIconIsItsFirstIcon)
+{
+    QImage small(16, 16, QImage::Format_ARGB32), big(32, 32, QImage::Format_ARGB32);
+    small.fill(Qt::red);
+    big.fill(Qt::blue);
+    const QString a = m_dir.filePath(QStringLiteral("s16.png")), b = m_dir.filePath(QStringLiteral("b32.png"));
+    ASSERT_TRUE(small.save(a));
+    ASSERT_TRUE(big.save(b));
+    const std::u16string pa = a.toStdU16String(), pb = b.toStdU16String();
+    EXPECT_TRUE(AfxLoadApplicationIcon().isNull());
+    AFX_RESOURCES r;
+    r.icons.push_back(AFX_ICON{300, {pb.c_str()}});
+    r.icons.push_back(AFX_ICON{128, {pa.c_str()}});
+    AfxSetResources(r);
+    const QIcon icon = AfxLoadApplicationIcon();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.availableSizes(), QList<QSize>{QSize(16, 16)});
+    AfxClearResources();
+}
+
 } // namespace
