@@ -40,6 +40,21 @@ def ensure_machine_id():
         raise Unavailable('dbus-uuidgen could not create a machine id')
 
 
+BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+
 class PrivateBus:
     """A private session bus for one input-method daemon. Everything it
     starts, it stops."""
@@ -63,7 +78,14 @@ class PrivateBus:
             raise
 
     def _start_bus(self):
-        bus = subprocess.Popen(['dbus-daemon', '--session', '--nofork', '--nopidfile', '--print-address=1'],
+        # No service activation: a client asking for the daemon before it has
+        # taken its name would otherwise start a second one with the user's
+        # settings, which takes the name and leaves the test's daemon out.
+        config = os.path.join(self.tmp, 'bus.conf')
+        with open(config, 'w') as f:
+            f.write(BUS_CONFIG)
+        bus = subprocess.Popen(['dbus-daemon', f'--config-file={config}', '--nofork', '--nopidfile',
+                                '--print-address=1'],
                                env=self.env, stdout=subprocess.PIPE, stderr=self.log, text=True)
         self.procs.append(bus)
         address = bus.stdout.readline().strip()
