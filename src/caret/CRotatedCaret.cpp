@@ -1,7 +1,7 @@
 #include "CRotatedCaret.h"
 
 #include "RotatedCaretRegistry.h"
-#include "gdiplus.h"
+#include "Rotation.h"
 
 int CRotatedCaret::StartRotatedCaret(CDC* dc, int x, int y, HWND window, int penWidth, int length,
                                      int angle, UINT elapse)
@@ -35,15 +35,8 @@ void CRotatedCaret::ToggleRotatedCaret()
 
     m_pDC->MoveTo(m_ptPos);
 
-    GpPoint vector{m_nLength, 0};
-    {
-        GpMatrixScope matrix;
-        GdipSetMatrixElements(matrix, 1, 0, 0, 1, 0, 0);
-        GdipRotateMatrix(matrix, REAL(m_nAngle), MatrixOrderPrepend);
-        GdipVectorTransformMatrixPointsI(matrix, &vector, 1);
-    }
-
-    m_pDC->LineTo(m_ptPos.x + vector.X, m_ptPos.y + vector.Y);
+    const POINT vector = RotatedVector(POINT{m_nLength, 0}, REAL(m_nAngle));
+    m_pDC->LineTo(m_ptPos.x + vector.x, m_ptPos.y + vector.y);
     m_pDC->SelectObject(oldPen);
 }
 

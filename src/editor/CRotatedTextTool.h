@@ -1,9 +1,14 @@
 // The rotated text editor: a tracking tool that holds a multi-line text, edits
 // it from keys and input-method results, draws it turned by an angle with an
 // inverted frame around it, and keeps the rotated caret at its line and column.
+// Its pieces: the line buffer (LineBuffer), the measured bounds
+// (TextBoundsCache), the angle's forms (EditorAngle); its members are defined
+// by concern in CRotatedTextTool.cpp (edits and input), CaretPlacement.cpp,
+// RotatedRendering.cpp and SavedBackground.cpp.
 #pragma once
 
 #include "CTrackTool.h"
+#include "TextBoundsCache.h"
 
 #include <vector>
 
@@ -72,74 +77,12 @@ public:
     CRect m_rcBitmap;
 
 private:
-    // Everything of a DC that the outline of a line depends on, besides the
-    // text, its position and the font.
-    struct DcKey {
-        int mapMode = 0;
-        POINT windowOrg{0, 0};
-        POINT viewportOrg{0, 0};
-        SIZE windowExt{0, 0};
-        SIZE viewportExt{0, 0};
-        int dpiX = 0;
-        int dpiY = 0;
-        int textAlign = 0;
-    };
-    // What one line's glyph outline contributes to a path's bounds, kept with
-    // what it was measured for, so that unchanged lines are not measured again
-    // at every keystroke. The points are the DC's own rounded path points, so
-    // the bounds equal those of a path of the whole block.
-    struct LineBounds {
-        CString text;
-        POINT origin{0, 0};
-        int angle = 0;
-        DcKey key;
-        bool valid = false;
-        bool hasPoints = false;
-        LONG minX = 0, minY = 0, maxX = 0, maxY = 0;
-    };
-    static DcKey KeyOf(CDC* dc);
-    static bool Matches(const LineBounds& b, const CString& text, POINT origin, int angle, const DcKey& key);
-    // Bounds of line i at `origin`, from the cache or measured (and cached) now.
-    const LineBounds& BoundsOfLine(CDC* dc, size_t i, POINT origin, int angle, const DcKey& key);
-    // Moves a line's cached bounds with its origin where that is exact.
-    static bool ShiftTo(LineBounds& b, POINT origin);
-    static POINT LineOrigin(POINT start, CSize advance, size_t i);
-    // Whether line i may put ink inside `clip` (true when nothing is known).
-    bool MayShow(size_t i, POINT origin, int angle, const DcKey& key, const CRect& clip) const;
-    static bool InkMayMeet(const LineBounds& b, const CRect& clip);
+    // The view's window, which keys the caret and the input context.
+    HWND ViewWindow() const;
     void TellInputMethod(POINT caretPoint);
-
-    // Aggregate bounds of a run of consecutive lines, so that a keystroke
-    // neither gathers nor tests every line of a long text.
-    struct BlockBounds {
-        bool dirty = true;
-        bool hasPoints = false;
-        bool unknownInk = false; // a line with text but no outline points
-        LONG minX = 0, minY = 0, maxX = 0, maxY = 0;
-    };
-    static constexpr size_t kBlockLines = 256;
-    // Everything the cached origins of all lines depend on.
-    struct LayoutKey {
-        bool valid = false;
-        int angle = 0;
-        DcKey key;
-        POINT start{0, 0};
-        CSize advance;
-    };
-    static bool SameLayout(const LayoutKey& a, const LayoutKey& b);
-    // Lines whose text changed, and the first line whose position may have
-    // changed (every line from there on is checked again).
-    void LineChanged(size_t i);
-    void LinesMovedFrom(size_t i);
-    // Brings every entry of m_lineBounds and m_blocks up to date for the DC.
-    void SyncBounds(CDC* dc, int angle, const DcKey& key, CSize advance);
-    void RebuildBlock(size_t block);
-    // Draws every line whose ink may meet `clip`, from the synced entries.
+    // Draws every line whose ink may meet `clip`, from the synced bounds.
     void DrawSyncedLines(CDC* dc, CSize advance, const CRect& clip);
+    TextBoundsCache::Layout LayoutOf(CDC* dc, CSize advance) const;
 
-    std::vector<LineBounds> m_lineBounds;
-    std::vector<BlockBounds> m_blocks;
-    std::vector<size_t> m_changedLines;
-    size_t m_checkFrom = 0;
-    LayoutKey m_layout;
+    TextBoundsCache m_bounds;
 };

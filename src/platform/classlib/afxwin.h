@@ -11,6 +11,7 @@
 #include "CFont.h"
 #include "CGdiObject.h"
 #include "CHandleMap.h"
+#include "CMemoryDC.h"
 #include "CObject.h"
 #include "CPaintDC.h"
 #include "CPen.h"
