@@ -72,21 +72,17 @@ static unsigned int* grab(int x, int y, int w, int h)
     return pixels;
 }
 
-/* Whether the region differs from `ref`; compares the image's rows in place. */
+/* Whether the region differs from `ref` (from grab()): each pixel is read
+ * the same way, so the unused byte of a 32-bit pixel plays no part. */
 static int region_differs(int x, int y, const unsigned int* ref)
 {
     XImage* image = XGetImage(dpy, target, x, y, kRegionW, kRegionH, AllPlanes, ZPixmap);
     if (!image)
         return 0;
     int differs = 0;
-    if (image->bits_per_pixel == 32) {
-        for (int row = 0; row < kRegionH && !differs; ++row)
-            differs = memcmp(image->data + row * image->bytes_per_line, ref + row * kRegionW, 4 * kRegionW) != 0;
-    } else {
-        for (int row = 0; row < kRegionH && !differs; ++row)
-            for (int col = 0; col < kRegionW && !differs; ++col)
-                differs = (unsigned int)XGetPixel(image, col, row) != ref[row * kRegionW + col];
-    }
+    for (int row = 0; row < kRegionH && !differs; ++row)
+        for (int col = 0; col < kRegionW && !differs; ++col)
+            differs = (unsigned int)XGetPixel(image, col, row) != ref[row * kRegionW + col];
     XDestroyImage(image);
     return differs;
 }
