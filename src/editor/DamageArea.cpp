@@ -58,15 +58,28 @@ void DamageArea::AddStrip(POINT origin, int angle, double u0, double u1, double 
         Add(StripBox(origin, angle, u, std::min(u + kPiece, u1), v0, v1));
 }
 
-void DamageArea::AddOutline(const CRect& r, int width)
+void DamageArea::AddOutlineChange(const CRect& from, const CRect& to, int width)
 {
-    // Generous on both sides of each edge: which pixels a pen of that width
-    // covers about the edge is the drawing layer's business.
     const int w = std::max(1, width) + 1;
-    Add(CRect(r.left - w, r.top - w, r.right + w, r.top + w));
-    Add(CRect(r.left - w, r.bottom - w, r.right + w, r.bottom + w));
-    Add(CRect(r.left - w, r.top - w, r.left + w, r.bottom + w));
-    Add(CRect(r.right - w, r.top - w, r.right + w, r.bottom + w));
+    // One edge of each outline: at `at`, spanning [lo, hi] across.
+    const auto edge = [&](bool horizontal, int atA, int loA, int hiA, int atB, int loB, int hiB) {
+        const auto band = [&](int at, int lo, int hi) {
+            Add(horizontal ? CRect(lo - w, at - w, hi + w, at + w) : CRect(at - w, lo - w, at + w, hi + w));
+        };
+        if (atA != atB) {
+            band(atA, loA, hiA);
+            band(atB, loB, hiB);
+            return;
+        }
+        if (loA != loB)
+            band(atA, std::min(loA, loB), std::max(loA, loB));
+        if (hiA != hiB)
+            band(atA, std::min(hiA, hiB), std::max(hiA, hiB));
+    };
+    edge(true, from.top, from.left, from.right, to.top, to.left, to.right);
+    edge(true, from.bottom, from.left, from.right, to.bottom, to.left, to.right);
+    edge(false, from.left, from.top, from.bottom, to.left, to.top, to.bottom);
+    edge(false, from.right, from.top, from.bottom, to.right, to.top, to.bottom);
 }
 
 void DamageArea::Add(const CRect& r)

@@ -20,8 +20,9 @@ public:
     // in pieces at most one line height long, so that a turned line is
     // covered by small boxes rather than by one square around it all.
     void AddStrip(POINT origin, int angle, double u0, double u1, double v0, double v1);
-    // Adds the four edges of a rectangle's outline drawn with a pen `width` wide.
-    void AddOutline(const CRect& r, int width);
+    // Adds where the outlines of two rectangles differ: an edge that stays
+    // on its line changes only where one of the two reaches beyond the other.
+    void AddOutlineChange(const CRect& from, const CRect& to, int width);
     void Add(const CRect& r);
     // Keeps only what lies inside `clip`.
     void ClipTo(const CRect& clip);

@@ -221,10 +221,8 @@ bool CRotatedTextTool::RenderChanges(CDC* dc, const DrawState& state,
         const int fromX = from ? dc->GetTextExtent(now.Left(from)).cx : 0;
         damage.AddStrip(origin, angle, fromX - margin, std::max(oldWidth, newWidth) + margin, -margin, h + margin);
     }
-    if (frameMoved) {
-        damage.AddOutline(m_rcBackground, state.penWidth);
-        damage.AddOutline(frame, state.penWidth);
-    }
+    if (frameMoved)
+        damage.AddOutlineChange(m_rcBackground, frame, state.penWidth);
     AddShownCaret(dc, damage);
     damage.ClipTo(state.clip);
 
