@@ -28,6 +28,11 @@ void Subtract(const CRect& r, const CRect& cut, std::vector<CRect>& out)
     }
 }
 
+double Area(const CRect& r)
+{
+    return double(r.Width()) * double(r.Height());
+}
+
 } // namespace
 
 CRect DamageArea::StripBox(POINT origin, int angle, double u0, double u1, double v0, double v1)
@@ -82,10 +87,29 @@ void DamageArea::AddOutlineChange(const CRect& from, const CRect& to, int width)
     edge(false, from.right, from.top, from.bottom, to.right, to.top, to.bottom);
 }
 
-void DamageArea::Add(const CRect& r)
+void DamageArea::Add(const CRect& rect)
 {
-    if (r.IsRectEmpty())
+    if (rect.IsRectEmpty())
         return;
+    // Boxes that overlap much become one: each box costs a restore, a frame
+    // and the lines that meet it, whatever its size.
+    CRect r = rect;
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (auto it = m_rects.begin(); it != m_rects.end(); ++it) {
+            CRect both;
+            if (!both.IntersectRect(r, *it))
+                continue;
+            CRect joint;
+            joint.UnionRect(r, *it);
+            if (Area(joint) * 4 > (Area(r) + Area(*it)) * 5)
+                continue;
+            r = joint;
+            m_rects.erase(it);
+            merged = true;
+            break;
+        }
+    }
     std::vector<CRect> pieces{r};
     for (const CRect& have : m_rects) {
         std::vector<CRect> rest;

@@ -130,9 +130,14 @@ void UserWidget::paintEvent(QPaintEvent* e)
         UserWindows::ensureSurface(*w);
     QPainter p(this);
     if (w && w->surface) {
-        const QRect r = e->rect() & client & w->surface->image.rect();
-        if (!r.isEmpty())
-            p.drawImage(r.topLeft(), w->surface->image, r);
+        // Only what changed is copied: a keystroke's region is a few small
+        // boxes whose bounding box may span the whole text.
+        const QRect shown = client & w->surface->image.rect();
+        for (const QRect& part : e->region()) {
+            const QRect r = part & shown;
+            if (!r.isEmpty())
+                p.drawImage(r.topLeft(), w->surface->image, r);
+        }
     }
     // Whatever the surface does not cover (the corner between two scroll
     // bars, a surface not yet resized) is painted in the window colour.
