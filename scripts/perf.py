@@ -11,8 +11,14 @@ editor in turn (the order rotates from round to round) and measures:
     editors again after typing LINES lines with xdotool;
   * CPU time (utime + stime) over IDLE seconds of editing with the caret or
     cursor blinking and no input.
-Then it runs editor_bench's typed-character benchmarks and prints medians,
-ratios and whether each goal is met."""
+Then it times keystrokes end to end, as Typometer does: key_to_pixel_probe
+types LINES_K lines of 40 characters into Slantpad (at 45 degrees), the Qt
+plain-text editor and xterm running `cat`, then injects `a` and BackSpace in
+turn with XTEST and polls a 90 x 100 pixel region at the caret with XGetImage
+until it changes. In the two editors the keys go to the end of line 20 when
+there are more lines, so the same text surrounds the edit; the terminal types
+at its prompt. Last it runs editor_bench's typed-character benchmarks and
+prints medians, ratios and whether each goal is met."""
 import argparse
 import json
 import os
@@ -215,6 +221,88 @@ def measure(display, probe, program, lines, idle):
         run.close()
 
 
+KEY_LINES = (1, 20, 100)
+EDITED_LINE = 20  # the line the keys go to, counted from 1, when there are more
+
+
+class Spawned:
+    """A program started for the keystroke figures, with its window."""
+
+    def __init__(self, display, name, argv):
+        self.display = display
+        self.name = name
+        self.program = self  # what Run.settle names in its message
+        self.home = tempfile.mkdtemp(prefix='home-', dir=display.tmp)
+        self.env = dict(display.env)
+        self.env.update({'HOME': self.home, 'XDG_CONFIG_HOME': os.path.join(self.home, 'config')})
+        os.makedirs(self.env['XDG_CONFIG_HOME'])
+        self.log = open(os.path.join(self.home, 'program.log'), 'w')
+        self.proc = subprocess.Popen(argv, env=self.env, cwd=self.home, stdout=self.log, stderr=subprocess.STDOUT)
+        self.pid = self.proc.pid
+        deadline = time.monotonic() + 30
+        self.wid = None
+        while not self.wid:
+            r = subprocess.run(['xdotool', 'search', '--onlyvisible', '--pid', str(self.pid)], env=self.env,
+                               capture_output=True, text=True)
+            if r.stdout.split():
+                self.wid = r.stdout.split()[0]
+            elif time.monotonic() > deadline or self.proc.poll() is not None:
+                self.close()
+                raise RuntimeError(f'{name}: no window')
+            else:
+                time.sleep(0.05)
+        Run.settle(self)
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.log.close()
+
+
+def key_to_pixel(display, probe, name, argv, lines, keys):
+    """Median of `keys` key-to-pixel times, in milliseconds, and the list."""
+    program = Spawned(display, name, argv)
+    try:
+        # Slantpad: the canvas's left part, so that twenty lines at 45 degrees
+        # stay in view; the others: anywhere on their page.
+        point = (30, 300) if name == 'slantpad' else (300, 200)
+        display.xdotool('mousemove', '--window', program.wid, *point)
+        display.xdotool('click', 1)
+        Run.settle(program)
+        watcher = subprocess.Popen([probe, program.wid], env=program.env, stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, text=True)
+        try:
+            ups = max(0, lines - EDITED_LINE) if name != 'xterm' else 0
+            watcher.stdin.write(f'type {lines} {ups}\n')
+            watcher.stdin.flush()
+            if watcher.stdout.readline().strip() != 'typed':
+                raise RuntimeError(f'{name}: key_to_pixel_probe could not type')
+            # Lines typed out of view change no pixel: wait for the program.
+            Run.settle(program)
+            watcher.stdin.write(f'measure {keys}\n')
+            watcher.stdin.flush()
+            region = watcher.stdout.readline().split()
+            times = watcher.stdout.readline().split()
+        finally:
+            watcher.stdin.close()
+            watcher.wait()
+        if region[1:2] == ['none']:
+            raise RuntimeError(f'{name}: a typed key changed nothing on screen at {lines} lines')
+        seen = [int(t) / 1e6 for t in times if t != 'timeout']
+        if len(seen) < len(times) / 2:
+            raise RuntimeError(f'{name}: {len(times) - len(seen)} of {len(times)} keys showed nothing')
+        if program.proc.poll() is not None:
+            raise RuntimeError(f'{name} ended during the keystrokes (exit {program.proc.returncode})')
+        return statistics.median(seen), seen
+    finally:
+        program.close()
+
+
 def keystroke_figures(bench, repetitions, scale=None):
     env = dict(os.environ, QT_QPA_PLATFORM='offscreen')
     if scale:
@@ -249,26 +337,43 @@ def main():
     parser.add_argument('--repetitions', type=int, default=5, help='editor_bench repetitions')
     parser.add_argument('--scale', type=float, default=None,
                         help='display scale (QT_SCALE_FACTOR) for every program, e.g. 2; the screen grows with it')
+    parser.add_argument('--keys', type=int, default=40, help='keys per key-to-pixel measurement')
+    parser.add_argument('--key-rounds', type=int, default=3, help='key-to-pixel measurements per program and size')
+    parser.add_argument('--only-keys', action='store_true', help='measure key to pixel only')
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     probe = os.path.join(build, 'bench', 'peers', 'first_frame_probe')
     bench = os.path.join(build, 'bench', 'editor_bench')
+    key_probe = os.path.join(build, 'bench', 'peers', 'key_to_pixel_probe')
+    key_programs = [
+        ('slantpad', [os.path.join(build, 'src', 'slantpad')]),
+        ('plaintext', [os.path.join(build, 'bench', 'peers', 'peer_plaintext')]),
+        ('xterm', [shutil.which('xterm') or 'xterm', '-geometry', '100x36', '-e', 'cat']),
+    ]
     programs = [
         Program('slantpad', os.path.join(build, 'src', 'slantpad'), SILVER, True),
         Program('peer_mainwindow', os.path.join(build, 'bench', 'peers', 'peer_mainwindow'), SILVER, False),
         Program('peer_plaintext', os.path.join(build, 'bench', 'peers', 'peer_plaintext'), WHITE, True),
     ]
-    for path in [probe, bench] + [p.path for p in programs]:
+    for path in [probe, bench, key_probe, key_programs[2][1][0]] + [p.path for p in programs]:
         if not os.access(path, os.X_OK):
             sys.exit(f'perf: {path} is missing; build it first')
 
     display = Display(scale=args.scale)
     results = {p.name: [] for p in programs}
+    key_times = {}
     try:
         # Font and shader caches are filled once, outside the figures.
         for p in programs:
             Run(display, probe, p).close()
-        for n in range(args.rounds):
+        for n in range(args.key_rounds):
+            for lines in KEY_LINES:
+                for name, argv in key_programs:
+                    median, _ = key_to_pixel(display, key_probe, name, argv, lines, args.keys)
+                    key_times.setdefault((name, lines), []).append(median)
+                    print(f'key to pixel {n + 1}/{args.key_rounds} {name} at {lines} lines: {median:.3f} ms',
+                          flush=True)
+        for n in range(0 if args.only_keys else args.rounds):
             order = programs[n % len(programs):] + programs[:n % len(programs)]
             for p in order:
                 r = measure(display, probe, p, args.lines, args.idle)
@@ -277,44 +382,55 @@ def main():
                 print(f'round {n + 1}/{args.rounds} {p.name}: {figures}', flush=True)
     finally:
         display.close()
-    keys = keystroke_figures(bench, args.repetitions, args.scale)
+    keys = {} if args.only_keys else keystroke_figures(bench, args.repetitions, args.scale)
 
     s, w, e = results['slantpad'], results['peer_mainwindow'], results['peer_plaintext']
     rows = []
     failed = []
+    kt = {k: statistics.median(v) for k, v in key_times.items()}
 
-    def row(label, ours, peer_name, peer, goal_ratio=None, extra_ok=True, unit=''):
+    def row(label, ours, peer_name, peer, goal_ratio=None, extra_ok=True, unit='', digits=2):
         ratio = ours / peer if peer else (1.0 if not ours else float('inf'))
         ok = extra_ok and (goal_ratio is None or ratio <= goal_ratio)
         goal = f'<= {goal_ratio:g} x' if goal_ratio is not None else ''
-        rows.append((label, f'{ours:.2f}{unit}', peer_name, f'{peer:.2f}{unit}', f'{ratio:.2f}', goal,
+        rows.append((label, f'{ours:.{digits}f}{unit}', peer_name, f'{peer:.{digits}f}{unit}', f'{ratio:.2f}', goal,
                      'ok' if ok else 'MISSED'))
         if not ok:
             failed.append(label)
 
-    row('first frame (ms)', med(s, 'first_frame_ms'), 'mainwindow', med(w, 'first_frame_ms'), 1.1)
-    row('first frame (ms), info', med(s, 'first_frame_ms'), 'plaintext', med(e, 'first_frame_ms'))
-    row('window mapped (ms), info', med(s, 'mapped_ms'), 'mainwindow', med(w, 'mapped_ms'))
-    row('VmHWM at start (MiB)', med(s, 'hwm_start_kb') / 1024, 'mainwindow', med(w, 'hwm_start_kb') / 1024, 1.2)
-    row(f'VmHWM after {args.lines} lines (MiB), info', med(s, 'hwm_edited_kb') / 1024, 'mainwindow',
-        med(w, 'hwm_start_kb') / 1024)
-    row(f'VmHWM after {args.lines} lines (MiB), info', med(s, 'hwm_edited_kb') / 1024, 'plaintext',
-        med(e, 'hwm_edited_kb') / 1024)
-    idle_pct = med(s, 'idle_percent')
-    row(f'idle CPU over {args.idle:g} s (ms)', med(s, 'idle_cpu_ms'), 'plaintext', med(e, 'idle_cpu_ms'), 1.0,
-        extra_ok=idle_pct < 0.5)
-    row(f'idle CPU in clock ticks (ms), info', med(s, 'idle_ticks_ms'), 'plaintext', med(e, 'idle_ticks_ms'))
-    row('idle CPU (% of one core), goal < 0.5', idle_pct, 'plaintext', med(e, 'idle_percent'), None,
-        extra_ok=idle_pct < 0.5)
-    for lines in (1, 10, 100, 1000):
-        ours, peer = keys.get(('BM_TypedCharacter', lines)), keys.get(('BM_PeerTypedCharacter', lines))
-        if ours is not None and peer is not None:
-            row(f'keystroke at {lines} lines (us)', ours, 'plaintext', peer, 1.0)
+    for lines in KEY_LINES:
+        row(f'key to pixel at {lines} lines (ms)', kt[('slantpad', lines)], 'plaintext', kt[('plaintext', lines)], 1.0,
+            digits=3)
+        row(f'key to pixel at {lines} lines (ms)' + ('' if lines < 100 else ', info'), kt[('slantpad', lines)],
+            'xterm', kt[('xterm', lines)], 1.5 if lines < 100 else None, digits=3)
+    row(f'key to pixel at {KEY_LINES[-1]} lines (ms)', kt[('slantpad', KEY_LINES[-1])], 'slantpad at 1 line',
+        kt[('slantpad', 1)], 1.2, digits=3)
+    if not args.only_keys:
+        row('first frame (ms)', med(s, 'first_frame_ms'), 'mainwindow', med(w, 'first_frame_ms'), 1.1)
+        row('first frame (ms), info', med(s, 'first_frame_ms'), 'plaintext', med(e, 'first_frame_ms'))
+        row('window mapped (ms), info', med(s, 'mapped_ms'), 'mainwindow', med(w, 'mapped_ms'))
+        row('VmHWM at start (MiB)', med(s, 'hwm_start_kb') / 1024, 'mainwindow', med(w, 'hwm_start_kb') / 1024, 1.2)
+        row(f'VmHWM after {args.lines} lines (MiB), info', med(s, 'hwm_edited_kb') / 1024, 'mainwindow',
+            med(w, 'hwm_start_kb') / 1024)
+        row(f'VmHWM after {args.lines} lines (MiB), info', med(s, 'hwm_edited_kb') / 1024, 'plaintext',
+            med(e, 'hwm_edited_kb') / 1024)
+        idle_pct = med(s, 'idle_percent')
+        row(f'idle CPU over {args.idle:g} s (ms)', med(s, 'idle_cpu_ms'), 'plaintext', med(e, 'idle_cpu_ms'), 1.0,
+            extra_ok=idle_pct < 0.5)
+        row(f'idle CPU in clock ticks (ms), info', med(s, 'idle_ticks_ms'), 'plaintext', med(e, 'idle_ticks_ms'))
+        row('idle CPU (% of one core), goal < 0.5', idle_pct, 'plaintext', med(e, 'idle_percent'), None,
+            extra_ok=idle_pct < 0.5)
+        for lines in (1, 10, 100, 1000):
+            ours, peer = keys.get(('BM_TypedCharacter', lines)), keys.get(('BM_PeerTypedCharacter', lines))
+            if ours is not None and peer is not None:
+                row(f'keystroke at {lines} lines (us)', ours, 'plaintext', peer, 1.0)
 
     print()
     if args.scale:
         print(f'Display scale {args.scale:g}')
-    print(f'Medians of {args.rounds} rounds (keystrokes: median of {args.repetitions} repetitions of editor_bench)')
+    print(f'Key to pixel: median of {args.keys} keys, median of {args.key_rounds} measurements per program and size')
+    if not args.only_keys:
+        print(f'Medians of {args.rounds} rounds (keystrokes: median of {args.repetitions} repetitions of editor_bench)')
     header = ('measure', 'slantpad', 'peer', 'peer value', 'ratio', 'goal', '')
     widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]
     for r in [header] + rows:

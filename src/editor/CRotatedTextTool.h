@@ -10,9 +10,12 @@
 #include "CTrackTool.h"
 #include "TextBoundsCache.h"
 
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 class CBitmap;
+class DamageArea;
 class CDC;
 class CWnd;
 
@@ -85,5 +88,32 @@ private:
     void DrawSyncedLines(CDC* dc, CSize advance, const CRect& clip);
     TextBoundsCache::Layout LayoutOf(CDC* dc, CSize advance) const;
 
+    // Everything besides the text that the pixels of a rendering depend on.
+    // When it is the same as at the last rendering, only what the text's
+    // changes touch is drawn again (RenderChanges); the rest is on screen.
+    struct DrawState {
+        HDC hdc = nullptr;
+        CRect clip;
+        TextBoundsCache::Layout layout;
+        int rop2 = 0;
+        COLORREF textColor = 0;
+        HGDIOBJ pen = nullptr;
+        HGDIOBJ brush = nullptr;
+        int penWidth = -1;      // -1: not known
+        bool fillKeeps = false; // the frame's fill leaves the pixels as they are
+        uint64_t invalidation = 0;
+        bool operator==(const DrawState&) const = default;
+    };
+    // None where the DC is not one whose pixels the editor can reason about
+    // (another mapping than 1:1, a clip that is not one rectangle).
+    std::optional<DrawState> DrawStateOf(CDC* dc, const TextBoundsCache::Layout& layout) const;
+    // Draws only what `changes` and the frame's move can alter; false, having
+    // drawn nothing, where that cannot be worked out safely.
+    bool RenderChanges(CDC* dc, const DrawState& state, const std::vector<TextBoundsCache::OldLine>& changes,
+                       const CRect& frame);
+    // Adds the caret's box where it shows on this DC.
+    void AddShownCaret(CDC* dc, DamageArea& damage) const;
+
     TextBoundsCache m_bounds;
+    std::optional<DrawState> m_lastDraw;
 };

@@ -2,7 +2,10 @@
 // while editing (RenderText), and plain when the view paints (Draw).
 #include "CRotatedTextTool.h"
 
+#include "CRotatedCaret.h"
+#include "DamageArea.h"
 #include "EditorAngle.h"
+#include "RotatedCaretRegistry.h"
 #include "EditorStep.h"
 #include "Rotation.h"
 
@@ -70,7 +73,13 @@ void CRotatedTextTool::RenderText()
         return;
     SelectedFont font(dc, m_nAngle);
     const CSize advance = GetLineAdvance(dc);
-    m_bounds.Sync(dc, m_lines, LayoutOf(dc, advance));
+    const TextBoundsCache::Layout layout = LayoutOf(dc, advance);
+    const std::optional<DrawState> state = DrawStateOf(dc, layout);
+    std::optional<std::vector<TextBoundsCache::OldLine>> changes;
+    if (!m_bFirstRender && state && m_lastDraw == state)
+        changes = m_bounds.TextChangesSince(layout, m_lines.size());
+    m_lastDraw.reset();
+    m_bounds.Sync(dc, m_lines, layout);
 
     // The bounds of the whole block's outline, as a path of it would give
     // them: the maxima start at 0 and the minima at kNoMinimum.
@@ -86,6 +95,12 @@ void CRotatedTextTool::RenderText()
                       ClampToInt(int64_t(std::min(minY, maxY)) - kFrameMargin),
                       ClampToInt(int64_t(std::max(minX, maxX)) + kFrameMargin),
                       ClampToInt(int64_t(std::max(minY, maxY)) + kFrameMargin));
+
+    if (changes && extent && RenderChanges(dc, *state, *changes, frame)) {
+        m_rcBackground = frame;
+        m_lastDraw = state;
+        return;
+    }
 
     CRect held; // where the bitmap and the screen agree after the restore
     if (m_bFirstRender) {
@@ -115,6 +130,128 @@ void CRotatedTextTool::RenderText()
     dc->GetClipBox(&clip);
     DrawSyncedLines(dc, advance, clip);
     m_rcBackground = frame;
+    m_lastDraw = state;
+}
+
+std::optional<CRotatedTextTool::DrawState> CRotatedTextTool::DrawStateOf(CDC* dc,
+                                                                         const TextBoundsCache::Layout& layout) const
+{
+    if (layout.key.mapMode != MM_TEXT)
+        return std::nullopt;
+    DrawState s;
+    if (dc->GetClipBox(&s.clip) != SIMPLEREGION)
+        return std::nullopt;
+    s.hdc = dc->m_hDC;
+    s.layout = layout;
+    s.rop2 = dc->GetROP2();
+    s.textColor = dc->GetTextColor();
+    s.pen = ::GetCurrentObject(dc->m_hDC, OBJ_PEN);
+    s.brush = ::GetCurrentObject(dc->m_hDC, OBJ_BRUSH);
+    LOGPEN pen{};
+    if (s.pen && ::GetObjectW(s.pen, int(sizeof pen), &pen) == int(sizeof pen))
+        s.penWidth = pen.lopnStyle == PS_NULL ? 0 : std::max<int>(1, pen.lopnWidth.x);
+    LOGBRUSH brush{};
+    if (s.brush && ::GetObjectW(s.brush, int(sizeof brush), &brush) == int(sizeof brush))
+        s.fillKeeps = brush.lbStyle == BS_HOLLOW || s.rop2 == R2_NOP ||
+                      (brush.lbStyle == BS_SOLID && brush.lbColor == RGB(255, 255, 255) && s.rop2 == R2_NOTXORPEN);
+    s.invalidation = ::GetWindowInvalidationSerial(ViewWindow());
+    return s;
+}
+
+void CRotatedTextTool::AddShownCaret(CDC* dc, DamageArea& damage) const
+{
+    const CRotatedCaret* caret = FindRotatedCaret(ViewWindow());
+    if (!caret || caret->m_bHidden || caret->m_pDC != dc)
+        return;
+    // Whatever way it points, the caret stays within its length and pen of
+    // its point.
+    const int reach = std::max(0, caret->m_nLength) + std::max(1, caret->m_nPenWidth) + 2;
+    damage.Add(CRect(ClampToInt(int64_t(caret->m_ptPos.x) - reach), ClampToInt(int64_t(caret->m_ptPos.y) - reach),
+                     ClampToInt(int64_t(caret->m_ptPos.x) + reach), ClampToInt(int64_t(caret->m_ptPos.y) + reach)));
+}
+
+bool CRotatedTextTool::RenderChanges(CDC* dc, const DrawState& state,
+                                     const std::vector<TextBoundsCache::OldLine>& changes, const CRect& frame)
+{
+    // The saved pixels must cover the old frame wherever it shows, and the
+    // bitmap must hold the new one without being made again from a screen
+    // that still shows the old text.
+    CRect oldShown, newShown;
+    oldShown.IntersectRect(m_rcBackground, state.clip);
+    newShown.IntersectRect(frame, state.clip);
+    BITMAP bm{};
+    if (!m_pBackground || !m_pBackground->m_hObject || !m_pBackground->GetBitmap(&bm) ||
+        bm.bmPlanes != dc->GetDeviceCaps(PLANES) || bm.bmBitsPixel != dc->GetDeviceCaps(BITSPIXEL) ||
+        m_rcSaved != oldShown || newShown.IsRectEmpty() || !ContainsRect(m_rcBitmap, newShown))
+        return false;
+    const bool frameMoved = frame != m_rcBackground;
+    if (frameMoved && (state.penWidth < 0 || !state.fillKeeps))
+        return false;
+
+    // A line's ink lies within its cell widened by half a line height on
+    // every side; that is checked against its measured outline below. A
+    // change of the text from a column on moves the ink from the unit before
+    // it (shaping joins neighbours) to the end of the longer of the two.
+    const int angle = state.layout.angle;
+    const double h = kLineHeight;
+    const double margin = h / 2;
+    DamageArea damage;
+    for (const TextBoundsCache::OldLine& old : changes) {
+        const CString& now = m_lines[old.index];
+        const std::optional<CRect> box = m_bounds.LineBox(old.index);
+        if ((!old.text.IsEmpty() && !old.box) || (!now.IsEmpty() && !box))
+            return false;
+        const POINT origin = TextBoundsCache::LineOrigin(state.layout.start, state.layout.advance, old.index);
+        const int oldWidth = dc->GetTextExtent(old.text).cx;
+        const int newWidth = dc->GetTextExtent(now).cx;
+        if (old.box && !ContainsRect(DamageArea::StripBox(origin, angle, -margin, oldWidth + margin, -margin,
+                                                          h + margin),
+                                     *old.box))
+            return false;
+        if (box && !ContainsRect(DamageArea::StripBox(origin, angle, -margin, newWidth + margin, -margin, h + margin),
+                                 *box))
+            return false;
+        int same = 0;
+        const int shorter = std::min(old.text.GetLength(), now.GetLength());
+        while (same < shorter && old.text[same] == now[same])
+            ++same;
+        if (same == old.text.GetLength() && same == now.GetLength())
+            continue;
+        const int from = std::max(0, same - 2);
+        const int fromX = from ? dc->GetTextExtent(now.Left(from)).cx : 0;
+        damage.AddStrip(origin, angle, fromX - margin, std::max(oldWidth, newWidth) + margin, -margin, h + margin);
+    }
+    if (frameMoved)
+        damage.AddOutlineChange(m_rcBackground, frame, state.penWidth);
+    AddShownCaret(dc, damage);
+    damage.ClipTo(state.clip);
+
+    // Pixels the new frame takes in are saved as the screen shows them now,
+    // before anything is drawn there; the bitmap holds the rest already.
+    const CRect oldSaved = m_rcSaved;
+    SaveBackground(dc, frame, oldSaved);
+    if (m_rcSaved != newShown)
+        return true; // cannot happen: the bitmap was checked above
+    if (damage.IsEmpty())
+        return true;
+
+    CMemoryDC memory(dc, m_pBackground);
+    const CSize advance = state.layout.advance;
+    for (const CRect& r : damage.Rects()) {
+        // Everything in r is drawn anew over the background, as a full
+        // rendering would draw it; outside the old frame the screen shows
+        // the background already.
+        CRect back;
+        if (memory.IsReady() && back.IntersectRect(r, oldSaved))
+            dc->BitBlt(back.left, back.top, back.Width(), back.Height(), &memory, back.left - m_rcBitmap.left,
+                       back.top - m_rcBitmap.top, SRCCOPY);
+        const int saved = dc->SaveDC();
+        dc->IntersectClipRect(r.left, r.top, r.right, r.bottom);
+        dc->Rectangle(frame.left, frame.top, frame.right, frame.bottom);
+        DrawSyncedLines(dc, advance, r);
+        dc->RestoreDC(saved);
+    }
+    return true;
 }
 
 void CRotatedTextTool::Draw(CDC* dc)

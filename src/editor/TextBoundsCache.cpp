@@ -31,6 +31,8 @@ void TextBoundsCache::Follow(const LineEdit& edit)
     if (edit.inserted != LineEdit::kNone && edit.inserted <= m_lines.size())
         m_lines.insert(m_lines.begin() + std::ptrdiff_t(edit.inserted), LineBounds{});
     m_checkFrom = std::min(m_checkFrom, edit.MovedFrom());
+    if (edit.removed != LineEdit::kNone || edit.inserted != LineEdit::kNone)
+        m_linesMoved = true;
     if (edit.changed < m_checkFrom)
         m_changedLines.push_back(edit.changed);
 }
@@ -65,10 +67,42 @@ void TextBoundsCache::Sync(CDC* dc, const std::vector<CString>& lines, const Lay
         Measure(dc, i, lines[i], LineOrigin(layout.start, layout.advance, i), layout);
     m_checkFrom = n;
     m_changedLines.clear();
+    m_linesMoved = false;
     for (size_t b = 0; b < blocks; ++b) {
         if (m_blocks[b].dirty)
             RebuildBlock(b);
     }
+}
+
+std::optional<std::vector<TextBoundsCache::OldLine>> TextBoundsCache::TextChangesSince(const Layout& layout,
+                                                                                      size_t lineCount) const
+{
+    // A line taken out at the end leaves no line to check, but its ink goes.
+    if (m_layout != layout || m_lines.size() != lineCount || m_checkFrom < lineCount || m_linesMoved)
+        return std::nullopt;
+    std::vector<OldLine> changed;
+    for (size_t i : m_changedLines) {
+        if (i >= m_lines.size())
+            return std::nullopt;
+        const LineBounds& b = m_lines[i];
+        if (!Matches(b, b.text, LineOrigin(layout.start, layout.advance, i), layout.angle, layout.key))
+            return std::nullopt;
+        if (std::any_of(changed.begin(), changed.end(), [i](const OldLine& o) { return o.index == i; }))
+            continue;
+        OldLine old{i, b.text, std::nullopt};
+        if (b.hasPoints)
+            old.box = CRect(b.box.minX, b.box.minY, b.box.maxX, b.box.maxY);
+        changed.push_back(std::move(old));
+    }
+    return changed;
+}
+
+std::optional<CRect> TextBoundsCache::LineBox(size_t i) const
+{
+    if (i >= m_lines.size() || !m_lines[i].valid || !m_lines[i].hasPoints)
+        return std::nullopt;
+    const Box& b = m_lines[i].box;
+    return CRect(b.minX, b.minY, b.maxX, b.maxY);
 }
 
 std::optional<CRect> TextBoundsCache::Extent() const

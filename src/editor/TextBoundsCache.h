@@ -45,6 +45,17 @@ public:
     void Sync(CDC* dc, const std::vector<CString>& lines, const Layout& layout);
     // Whether every entry is up to date for this layout.
     bool IsSynced(const Layout& layout, size_t lineCount) const;
+    // A line whose text changed since the last Sync, as that Sync measured it.
+    struct OldLine {
+        size_t index = 0;
+        CString text;
+        std::optional<CRect> box; // its outline's bounds; none without points
+    };
+    // The lines whose text changed since the last Sync, when nothing else
+    // did: no line moved and the layout is the same. None otherwise.
+    std::optional<std::vector<OldLine>> TextChangesSince(const Layout& layout, size_t lineCount) const;
+    // The synced bounds of line i's outline; none without points.
+    std::optional<CRect> LineBox(size_t i) const;
     // The bounds of all outline points of the synced text; none when no line
     // has any.
     std::optional<CRect> Extent() const;
@@ -98,6 +109,7 @@ private:
     std::vector<BlockBounds> m_blocks;
     std::vector<size_t> m_changedLines; // lines whose text changed
     size_t m_checkFrom = 0;             // every line from here on is checked again
+    bool m_linesMoved = false;          // a line was put in or taken out since the last Sync
     std::optional<Layout> m_layout;
 };
 

@@ -971,11 +971,48 @@ bool GdiDC::textOut(int x, int y, UINT options, const RECT* rect, const WCHAR* t
         p->setPen(qcolor(m_state.textColor));
         p->setTransform(pt);
         const bool cull = !run.pieces.empty() && !visible.isNull();
+        // Where only a small part of the line may be painted (a keystroke's
+        // change), glyphs that cannot reach it are left out: they would put
+        // no pixel there. `reach` is that part in the run's own coordinates.
+        bool glyphCull = false;
+        QRectF reach;
+        if (!visible.isNull() && t.isInvertible()) {
+            reach = t.inverted().mapRect(visible.adjusted(-2, -2, 2, 2));
+            glyphCull = reach.width() < run.advance;
+        }
         run.forEachPiece([&](const GdiTextRun& piece, double x) {
             if (cull && !pt.mapRect(piece.inkBox.translated(x, 0)).adjusted(-2, -2, 2, 2).intersects(visible))
                 return;
-            for (const QGlyphRun& g : piece.glyphs)
-                p->drawGlyphRun(QPointF(x, 0), g);
+            for (const QGlyphRun& g : piece.glyphs) {
+                if (!glyphCull) {
+                    p->drawGlyphRun(QPointF(x, 0), g);
+                    continue;
+                }
+                const QList<quint32> indexes = g.glyphIndexes();
+                const QList<QPointF> positions = g.positions();
+                // Any glyph's ink lies within its widest advance, and a
+                // line height, of its pen position.
+                const double wide = std::max<double>(g.rawFont().maxCharWidth(), double(face.ascent + face.descent)) + 2;
+                QList<quint32> keptIndexes;
+                QList<QPointF> keptPositions;
+                for (qsizetype k = 0; k < indexes.size() && k < positions.size(); ++k) {
+                    const double gx = positions[k].x() + x;
+                    if (gx + 2 * wide >= reach.left() && gx - wide <= reach.right()) {
+                        keptIndexes.append(indexes[k]);
+                        keptPositions.append(positions[k]);
+                    }
+                }
+                if (keptIndexes.isEmpty())
+                    continue;
+                if (keptIndexes.size() == indexes.size()) {
+                    p->drawGlyphRun(QPointF(x, 0), g);
+                    continue;
+                }
+                QGlyphRun part = g;
+                part.setGlyphIndexes(keptIndexes);
+                part.setPositions(keptPositions);
+                p->drawGlyphRun(QPointF(x, 0), part);
+            }
         });
         if (p == &local)
             local.end();

@@ -203,14 +203,18 @@ void UserWidget::paintEvent(QPaintEvent* e)
     QPainter p(this);
     const QImage* image = w && w->surface && !w->surface->image.isNull() ? &w->surface->image : nullptr;
     const GdiScale scale = image ? w->surface->scale : GdiScale();
+    // Only what changed is copied, part by part: a keystroke's region is a
+    // few small boxes whose bounding box may span the whole text.
     if (scale.isUnit()) {
         const QRect shown = image ? client & image->rect() : QRect();
-        const QRect r = e->rect() & shown;
-        if (!r.isEmpty())
-            p.drawImage(r.topLeft(), *image, r);
+        for (const QRect& part : e->region()) {
+            const QRect r = part & shown;
+            if (!r.isEmpty())
+                p.drawImage(r.topLeft(), *image, r);
+        }
         // Whatever the surface does not cover (the corner between two scroll
         // bars, a surface not yet resized) is painted in the window colour.
-        for (const QRect& rest : QRegion(e->rect()) - QRegion(shown))
+        for (const QRect& rest : e->region() - QRegion(shown))
             p.fillRect(rest, palette().window());
         return;
     }
@@ -218,15 +222,18 @@ void UserWidget::paintEvent(QPaintEvent* e)
     // with the painter's scaling to device pixels undone.
     const double ratio = scale.ratio();
     p.scale(1 / ratio, 1 / ratio);
-    const QRect area = e->rect();
-    const QRect native(QPoint(int(std::floor(area.left() * ratio)), int(std::floor(area.top() * ratio))),
-                       QPoint(int(std::ceil((area.right() + 1) * ratio)) - 1,
-                              int(std::ceil((area.bottom() + 1) * ratio)) - 1));
     const QRect shown = image->rect() & scale.pixels(client);
-    const QRect r = native & shown;
-    if (!r.isEmpty())
-        p.drawImage(r.topLeft(), *image, r);
-    for (const QRect& rest : QRegion(native) - QRegion(shown))
+    QRegion native;
+    for (const QRect& area : e->region())
+        native += QRect(QPoint(int(std::floor(area.left() * ratio)), int(std::floor(area.top() * ratio))),
+                        QPoint(int(std::ceil((area.right() + 1) * ratio)) - 1,
+                               int(std::ceil((area.bottom() + 1) * ratio)) - 1));
+    for (const QRect& part : native) {
+        const QRect r = part & shown;
+        if (!r.isEmpty())
+            p.drawImage(r.topLeft(), *image, r);
+    }
+    for (const QRect& rest : native - QRegion(shown))
         p.fillRect(rest, palette().window());
 }
 

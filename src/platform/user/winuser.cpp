@@ -597,6 +597,12 @@ BOOL ShowWindow(HWND hwnd, int cmd)
     return wasVisible;
 }
 
+uint64_t GetWindowInvalidationSerial(HWND hwnd)
+{
+    const UserWindow* w = UserRegistry::find(hwnd);
+    return w ? w->invalidSerial : 0;
+}
+
 BOOL IsWindowVisible(HWND hwnd)
 {
     UserWindow* w = UserRegistry::find(hwnd);

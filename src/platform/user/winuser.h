@@ -315,6 +315,10 @@ BOOL ScreenToClient(HWND hwnd, LPPOINT point);
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
 BOOL ShowWindow(HWND hwnd, int cmd);
 BOOL IsWindowVisible(HWND hwnd);
+// Slantpad's own: a number that changes whenever part of the window is
+// invalidated, and so may be painted anew; 0 for no window. Drawing that
+// builds on what it drew before checks it to know its pixels are still there.
+uint64_t GetWindowInvalidationSerial(HWND hwnd);
 BOOL EnableWindow(HWND hwnd, BOOL enable);
 BOOL IsWindowEnabled(HWND hwnd);
 BOOL UpdateWindow(HWND hwnd);
