@@ -92,7 +92,7 @@ private:
     // When it is the same as at the last rendering, only what the text's
     // changes touch is drawn again (RenderChanges); the rest is on screen.
     struct DrawState {
-        HDC hdc = nullptr;
+        const void* device = nullptr;
         CRect clip;
         TextBoundsCache::Layout layout;
         int rop2 = 0;

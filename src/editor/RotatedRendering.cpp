@@ -141,12 +141,12 @@ std::optional<CRotatedTextTool::DrawState> CRotatedTextTool::DrawStateOf(CDC* dc
     DrawState s;
     if (dc->GetClipBox(&s.clip) != SIMPLEREGION)
         return std::nullopt;
-    s.hdc = dc->m_hDC;
+    s.device = dc->GetDeviceKey();
     s.layout = layout;
     s.rop2 = dc->GetROP2();
     s.textColor = dc->GetTextColor();
-    s.pen = ::GetCurrentObject(dc->m_hDC, OBJ_PEN);
-    s.brush = ::GetCurrentObject(dc->m_hDC, OBJ_BRUSH);
+    s.pen = dc->GetCurrentObject(OBJ_PEN);
+    s.brush = dc->GetCurrentObject(OBJ_BRUSH);
     LOGPEN pen{};
     if (s.pen && ::GetObjectW(s.pen, int(sizeof pen), &pen) == int(sizeof pen))
         s.penWidth = pen.lopnStyle == PS_NULL ? 0 : std::max<int>(1, pen.lopnWidth.x);

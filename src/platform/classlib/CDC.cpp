@@ -234,6 +234,11 @@ UINT CDC::GetTextAlign() const
     return ::GetTextAlign(m_hAttribDC ? m_hAttribDC : m_hDC);
 }
 
+HGDIOBJ CDC::GetCurrentObject(UINT type) const
+{
+    return ::GetCurrentObject(m_hDC, type);
+}
+
 int CDC::GetMapMode() const { return ::GetMapMode(m_hAttribDC); }
 
 CPoint CDC::SetWindowOrg(int x, int y)

@@ -66,6 +66,11 @@ public:
     COLORREF GetTextColor() const;
     UINT SetTextAlign(UINT flags);
     UINT GetTextAlign() const; // of the attribute handle, else the output handle
+    // The pen, brush or other object selected into the output handle.
+    HGDIOBJ GetCurrentObject(UINT type) const;
+    // What tells one device from another while both live: a key for what a
+    // caller keeps about the pixels it drew there, never a handle to draw with.
+    const void* GetDeviceKey() const { return m_hDC; }
 
     virtual int SetMapMode(int mode);
     int GetMapMode() const;
