@@ -66,7 +66,7 @@ public:
     // Tells the user when the settings file cannot be read (bSaving false)
     // or written (true); a failed write is told once.
     void ReportProfileProblem(BOOL bSaving);
-    BOOL m_bProfileWriteReported = FALSE;
+    bool m_bProfileWriteReported = false;
     UINT GetProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nDefault);
     BOOL WriteProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nValue);
     CString GetProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszDefault = nullptr);
