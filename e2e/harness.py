@@ -10,7 +10,7 @@ import sys
 # The X display helpers live in a package of their own, shared with scripts/;
 # scenarios keep importing them from here.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, 'python'))
-from xdisplay import Display, Image, Timeout, start_xvfb, wait_for, xdotool  # noqa: E402,F401
+from xdisplay import Display, Image, Timeout, start_xvfb, stop, wait_for, xdotool  # noqa: E402,F401
 
 
 def run_scenarios(scenarios, make_scenario):
@@ -97,12 +97,8 @@ class Session:
         return self.proc.wait(timeout=timeout)
 
     def close(self):
-        if self.proc and self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
+        if self.proc:
+            stop(self.proc)
         self.screen.close()
 
     def __enter__(self):

@@ -1,7 +1,6 @@
 """A private Xvfb, the environment that puts a program on it, and xdotool."""
 import os
 import shutil
-import signal
 import subprocess
 import tempfile
 import time
@@ -37,6 +36,18 @@ def start_xvfb(size=(1280, 1024)):
     return proc, int(number)
 
 
+def stop(proc, timeout=5):
+    """Ends a process that still runs: asked first, killed if it will not go."""
+    if proc.poll() is not None:
+        return
+    proc.terminate()
+    try:
+        proc.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+
+
 def xdotool(env, *args, check=True):
     r = subprocess.run(['xdotool', *map(str, args)], env=env, capture_output=True, text=True)
     if check and r.returncode != 0:
@@ -68,11 +79,7 @@ class Display:
         return xdotool(self.env, *args, check=check)
 
     def close(self):
-        self.xvfb.send_signal(signal.SIGTERM)
-        try:
-            self.xvfb.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            self.xvfb.kill()
+        stop(self.xvfb)
         shutil.rmtree(self.tmp, ignore_errors=True)
 
     def __enter__(self):
