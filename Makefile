@@ -4,7 +4,8 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 BUILD := build
 ASAN_BUILD := build-asan
-CONFIGURE := cmake -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Each build folder is configured by its preset in CMakePresets.json.
+CONFIGURE := cmake --preset
 BENCHES := $(basename $(notdir $(wildcard bench/*_bench.cpp)))
 
 .PHONY: run test bench clean setup fuzz demo perf
@@ -18,7 +19,7 @@ run:
 	  exit 1; \
 	fi
 	@scripts/setup
-	$(CONFIGURE) -S . -B $(BUILD)
+	$(CONFIGURE) normal -B $(BUILD)
 	cmake --build $(BUILD) --target slantpad -j $(JOBS)
 	$(BUILD)/src/slantpad
 
@@ -30,16 +31,16 @@ demo:
 # test, checks and end-to-end included, and prints the final summary.
 test:
 	@scripts/setup
-	$(CONFIGURE) -S . -B $(ASAN_BUILD) -DSLANTPAD_TESTS=ON -DSLANTPAD_SANITIZE=ON -DSLANTPAD_E2E=OFF -DSLANTPAD_BENCH=OFF
+	$(CONFIGURE) sanitizers -B $(ASAN_BUILD)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) -L unit --output-on-failure -j $(JOBS)
-	$(CONFIGURE) -S . -B $(BUILD) -DSLANTPAD_TESTS=ON -DSLANTPAD_SANITIZE=OFF -DSLANTPAD_E2E=ON -DSLANTPAD_BENCH=OFF
+	$(CONFIGURE) normal -B $(BUILD)
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 bench:
 	@scripts/setup
-	$(CONFIGURE) -S . -B $(BUILD) -DSLANTPAD_BENCH=ON -DSLANTPAD_SANITIZE=OFF
+	$(CONFIGURE) bench -B $(BUILD)
 	cmake --build $(BUILD) --target $(BENCHES) -j $(JOBS)
 	@set -e; for b in $(BENCHES); do echo "== $$b"; $(BUILD)/bench/$$b; done
 
@@ -55,8 +56,7 @@ FUZZ_JOBS ?= 1
 FUZZ_ARGS ?=
 fuzz:
 	@scripts/setup
-	$(CONFIGURE) -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
-	  -DSLANTPAD_FUZZ=ON -DSLANTPAD_SANITIZE=ON -DSLANTPAD_TESTS=OFF -DSLANTPAD_E2E=OFF -DSLANTPAD_BENCH=OFF
+	$(CONFIGURE) fuzz -B $(FUZZ_BUILD)
 	cmake --build $(FUZZ_BUILD) --target editor_fuzz -j $(JOBS)
 	mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/artifacts
 	cd $(FUZZ_BUILD) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 tests/fuzz/editor_fuzz \

@@ -2,7 +2,7 @@
 // QPlainTextEdit of the same size, text and font that takes one typed
 // character and repaints its viewport.
 #include "CRotatedTextTool.h"
-#include "RotatedCaretRegistry.h"
+#include "EditorHarness.h"
 
 #include <QApplication>
 #include <QFont>
@@ -29,32 +29,16 @@ std::u16string LineText(int i)
     return line;
 }
 
-LPCWSTR WindowClass()
-{
-    static const bool registered = [] {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.lpszClassName = u"SlantpadEditorBench";
-        return RegisterClassW(&wc) != 0;
-    }();
-    (void)registered;
-    return u"SlantpadEditorBench";
-}
-
 // A window, its client DC prepared as tracking prepares it, and a tool with
 // `lines` lines of 60 characters at 45 degrees, the caret in the middle.
 class Editing {
 public:
     explicit Editing(int lines)
     {
-        m_hwnd = CreateWindowExW(0, WindowClass(), u"", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 1000, nullptr,
-                                 nullptr, nullptr, nullptr);
-        m_view.Attach(m_hwnd);
-        m_dc = std::make_unique<CClientDC>(&m_view);
-        m_dc->FillSolidRect(0, 0, 1000, 1000, RGB(192, 192, 192));
-        m_dc->SetROP2(R2_NOTXORPEN);
-        m_dc->SetBkColor(RGB(255, 255, 255));
-        m_tool = std::make_unique<CRotatedTextTool>(&m_view);
+        m_window.Open(1000, 1000, DefWindowProcW);
+        m_window.FillClient();
+        m_window.PrepareForTracking();
+        m_tool = std::make_unique<CRotatedTextTool>(&m_window.m_view);
         for (int i = 0; i < lines; ++i) {
             if (i > 0)
                 m_tool->NewLine();
@@ -62,7 +46,7 @@ public:
             m_tool->InsertText(CString(text.c_str(), int(text.size())));
         }
         m_tool->m_ptStart = CPoint(60, 520);
-        m_tool->DrawFeedback(m_dc.get(), TF_BEGIN | TF_DRAW | MK_LBUTTON);
+        m_tool->DrawFeedback(m_window.m_dc.get(), TF_BEGIN | TF_DRAW | MK_LBUTTON);
         m_tool->m_nCaretLine = lines / 2;
         m_tool->m_nCaretColumn = kColumns / 2;
         m_tool->RenderText();
@@ -71,20 +55,12 @@ public:
     {
         m_tool->OnEndTrack(-1);
         m_tool.reset();
-        m_dc.reset();
-        KillTimer(m_hwnd, ROTATED_CARET_TIMER_ID);
-        m_view.Detach();
-        DestroyWindow(m_hwnd);
-        MSG msg;
-        for (int i = 0; i < 10000 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i)
-            DispatchMessageW(&msg);
+        m_window.Close();
     }
     CRotatedTextTool& tool() { return *m_tool; }
 
 private:
-    HWND m_hwnd = nullptr;
-    CWnd m_view;
-    std::unique_ptr<CClientDC> m_dc;
+    EditorWindow m_window;
     std::unique_ptr<CRotatedTextTool> m_tool;
 };
 

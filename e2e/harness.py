@@ -5,15 +5,13 @@ working folder; it waits by polling for windows and pixels, never by fixed
 sleeps alone."""
 import os
 import shutil
-import signal
 import subprocess
 import sys
-import tempfile
-import time
 
-
-class Timeout(Exception):
-    pass
+# The X display helpers live in a package of their own, shared with scripts/;
+# scenarios keep importing them from here.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, 'python'))
+from xdisplay import Display, Image, Timeout, start_xvfb, stop, wait_for, xdotool  # noqa: E402,F401
 
 
 class Skipped(Exception):
@@ -22,73 +20,6 @@ class Skipped(Exception):
 
 SKIP = 77  # CTest's SKIP_RETURN_CODE for these tests
 NOBODY = 65534
-
-
-def wait_for(predicate, timeout=30.0, interval=0.05, what='condition'):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise Timeout(f'timed out waiting for {what}')
-        time.sleep(interval)
-
-
-class Image:
-    """A screenshot as RGB rows, from a binary PPM."""
-
-    def __init__(self, data):
-        parts = []
-        pos = 0
-        while len(parts) < 4:
-            while data[pos:pos + 1].isspace():
-                pos += 1
-            if data[pos:pos + 1] == b'#':
-                pos = data.index(b'\n', pos) + 1
-                continue
-            end = pos
-            while not data[end:end + 1].isspace():
-                end += 1
-            parts.append(data[pos:end])
-            pos = end
-        pos += 1
-        assert parts[0] == b'P6' and parts[3] == b'255', parts
-        self.width, self.height = int(parts[1]), int(parts[2])
-        self.pixels = data[pos:pos + self.width * self.height * 3]
-
-    def at(self, x, y):
-        i = (y * self.width + x) * 3
-        return tuple(self.pixels[i:i + 3])
-
-    def count(self, rect, predicate):
-        left, top, right, bottom = rect
-        n = 0
-        for y in range(max(0, top), min(self.height, bottom)):
-            for x in range(max(0, left), min(self.width, right)):
-                if predicate(self.at(x, y)):
-                    n += 1
-        return n
-
-    def region(self, rect):
-        left, top, right, bottom = rect
-        return [self.pixels[(y * self.width + left) * 3:(y * self.width + right) * 3]
-                for y in range(top, bottom)]
-
-
-def start_xvfb(size=(1280, 1024)):
-    """A new Xvfb and its display number. Xvfb picks a free display itself and
-    tells its number once it accepts clients."""
-    read_fd, write_fd = os.pipe()
-    proc = subprocess.Popen(
-        ['Xvfb', '-displayfd', str(write_fd), '-screen', '0', f'{size[0]}x{size[1]}x24', '-nolisten', 'tcp'],
-        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_fd,))
-    os.close(write_fd)
-    with os.fdopen(read_fd) as f:
-        number = f.readline().strip()
-    if not number:
-        raise RuntimeError('Xvfb did not start')
-    return proc, int(number)
 
 
 def run_scenarios(scenarios, make_scenario):
@@ -125,19 +56,16 @@ def start_window_manager(env, folder):
 class Session:
     def __init__(self, program, args=(), size=(1280, 1024), env=None, window_manager=False):
         self.program = program
-        self.tmp = tempfile.mkdtemp(prefix='slantpad-e2e-')
+        self.screen = Display(size, prefix='slantpad-e2e-')
+        self.tmp = self.screen.tmp
         self.config = os.path.join(self.tmp, 'config')
         os.makedirs(self.config)
-        self.xvfb, self.display = start_xvfb(size)
-        self.env = dict(os.environ)
+        self.xvfb, self.display = self.screen.xvfb, self.screen.number
+        self.env = self.screen.env
         self.env.update({
-            'DISPLAY': f':{self.display}',
             'XDG_CONFIG_HOME': self.config,
-            'XDG_RUNTIME_DIR': self.tmp,
-            'QT_QPA_PLATFORM': 'xcb',
             'HOME': self.tmp,
         })
-        self.env.pop('WAYLAND_DISPLAY', None)
         if env:
             self.env.update(env)
         self.proc = None
@@ -178,10 +106,7 @@ class Session:
         return self
 
     def x(self, *args, check=True):
-        r = subprocess.run(['xdotool', *map(str, args)], env=self.env, capture_output=True, text=True)
-        if check and r.returncode != 0:
-            raise RuntimeError(f'xdotool {args}: {r.stderr}')
-        return r.stdout.strip()
+        return xdotool(self.env, *args, check=check)
 
     def windows(self, name):
         r = subprocess.run(['xdotool', 'search', '--onlyvisible', '--name', name],
@@ -253,24 +178,11 @@ class Session:
         return self.proc.wait(timeout=timeout)
 
     def close(self):
-        if self.proc and self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-        if self.wm and self.wm.poll() is None:
-            self.wm.terminate()
-            try:
-                self.wm.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.wm.kill()
-        self.xvfb.send_signal(signal.SIGTERM)
-        try:
-            self.xvfb.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            self.xvfb.kill()
-        shutil.rmtree(self.tmp, ignore_errors=True)
+        if self.proc:
+            stop(self.proc)
+        if self.wm:
+            stop(self.wm)
+        self.screen.close()
 
     def __enter__(self):
         return self

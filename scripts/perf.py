@@ -23,15 +23,14 @@ import argparse
 import json
 import os
 import shutil
-import signal
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, 'e2e'))
-from harness import start_xvfb  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, 'python'))
+import xdisplay  # noqa: E402
 
 SILVER = (192, 192, 192)
 WHITE = (255, 255, 255)
@@ -67,39 +66,16 @@ def status_kb(pid, key):
     raise KeyError(key)
 
 
-class Display:
+class Display(xdisplay.Display):
     def __init__(self, size=(1280, 1024), scale=None):
         if scale:
             size = (int(size[0] * scale), int(size[1] * scale))
-        self.proc, number = start_xvfb(size)
-        self.name = f':{number}'
-        self.tmp = tempfile.mkdtemp(prefix='slantpad-perf-')
-        self.env = dict(os.environ)
-        self.env.pop('WAYLAND_DISPLAY', None)
+        super().__init__(size, prefix='slantpad-perf-')
         self.env.pop('QT_IM_MODULE', None)
-        self.env.update({
-            'DISPLAY': self.name,
-            'QT_QPA_PLATFORM': 'xcb',
-            'XDG_RUNTIME_DIR': self.tmp,
-            # One font cache for every program, warmed by the first start.
-            'XDG_CACHE_HOME': os.path.join(self.tmp, 'cache'),
-        })
+        # One font cache for every program, warmed by the first start.
+        self.env['XDG_CACHE_HOME'] = os.path.join(self.tmp, 'cache')
         if scale:
             self.env['QT_SCALE_FACTOR'] = f'{scale:g}'
-
-    def xdotool(self, *args):
-        r = subprocess.run(['xdotool', *map(str, args)], env=self.env, capture_output=True, text=True)
-        if r.returncode != 0:
-            raise RuntimeError(f'xdotool {args}: {r.stderr.strip()}')
-        return r.stdout.strip()
-
-    def close(self):
-        self.proc.send_signal(signal.SIGTERM)
-        try:
-            self.proc.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-        shutil.rmtree(self.tmp, ignore_errors=True)
 
 
 class Program:

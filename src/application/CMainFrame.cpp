@@ -4,17 +4,14 @@
 
 namespace {
 const UINT indicators[] = {
-    0,     // the message pane
-    59137, // Caps Lock
-    59138, // Num Lock
-    59139, // Scroll Lock
+    ID_SEPARATOR, // the message pane
+    ID_INDICATOR_CAPS,
+    ID_INDICATOR_NUM,
+    ID_INDICATOR_SCRL,
 };
-constexpr DWORD kToolBarControlStyle = 0x0800;  // flat buttons
-constexpr DWORD kToolBarStyle = 0x50402834;     // child, visible, top, gripper, tooltips, fly-by, dynamic
-constexpr UINT kToolBarID = 0xE800;
-constexpr DWORD kStatusBarStyle = 0x50008200;   // child, visible, bottom
-constexpr UINT kStatusBarID = 0xE801;
-constexpr DWORD kDockAny = 0xF000;
+constexpr DWORD kToolBarStyle =
+    WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER | CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC;
+constexpr DWORD kStatusBarStyle = WS_CHILD | WS_VISIBLE | CBRS_BOTTOM;
 } // namespace
 
 IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
@@ -31,16 +28,16 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
 {
     if (CFrameWnd::OnCreate(lpCreateStruct) == -1)
         return -1;
-    if (!m_wndToolBar.CreateEx(this, kToolBarControlStyle, kToolBarStyle, CRect(0, 0, 0, 0), kToolBarID))
+    if (!m_wndToolBar.CreateEx(this, TBSTYLE_FLAT, kToolBarStyle, CRect(0, 0, 0, 0), AFX_IDW_TOOLBAR))
         return -1;
     if (!m_wndToolBar.LoadToolBar(IDR_MAINFRAME))
         return -1;
-    if (!m_wndStatusBar.Create(this, kStatusBarStyle, kStatusBarID))
+    if (!m_wndStatusBar.Create(this, kStatusBarStyle, AFX_IDW_STATUS_BAR))
         return -1;
     if (!m_wndStatusBar.SetIndicators(indicators, int(sizeof(indicators) / sizeof(indicators[0]))))
         return -1;
-    m_wndToolBar.EnableDocking(kDockAny);
-    EnableDocking(kDockAny);
+    m_wndToolBar.EnableDocking(CBRS_ALIGN_ANY);
+    EnableDocking(CBRS_ALIGN_ANY);
     DockControlBar(&m_wndToolBar);
     return 0;
 }

@@ -33,7 +33,7 @@ BOOL CSlantpadApp::InitInstance()
     InitCommonControls();
     CWinApp::InitInstance();
     if (!AfxOleInit()) {
-        AfxMessageBox(UINT(100), MB_OK, UINT(-1));
+        AfxMessageBox(IDP_OLE_INIT_FAILED, MB_OK, UINT(-1));
         return FALSE;
     }
     AfxEnableControlContainer();

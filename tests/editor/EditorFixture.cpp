@@ -5,102 +5,27 @@
 #include <cmath>
 #include <numbers>
 
-std::function<void(HWND)> g_onUserMessage;
-std::function<void(HWND)> g_onComposition;
-
-namespace {
-
-constexpr WCHAR kClassName[] = u"SlantpadEditorTest";
-
-LRESULT TestWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_IME_COMPOSITION) {
-        // The default procedure posts the result as characters; the marker
-        // posted behind them lets a test continue once they have passed.
-        const LRESULT r = DefWindowProcW(hwnd, message, wParam, lParam);
-        PostMessageW(hwnd, WM_USER, 0, 0);
-        if (g_onComposition) {
-            auto run = std::move(g_onComposition);
-            g_onComposition = nullptr;
-            run(hwnd);
-        }
-        return r;
-    }
-    if (message == WM_USER) {
-        if (g_onUserMessage) {
-            auto next = std::move(g_onUserMessage);
-            g_onUserMessage = nullptr;
-            next(hwnd);
-        }
-        return 0;
-    }
-    return DefWindowProcW(hwnd, message, wParam, lParam);
-}
-
-} // namespace
-
-// Paint messages come for as long as a window is invalid, so they are
-// dispatched (and validated by the default procedure) rather than dropped.
-void DrainQueue()
-{
-    g_onUserMessage = nullptr;
-    g_onComposition = nullptr;
-    MSG msg;
-    for (int i = 0; i < 10000 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i)
-        DispatchMessageW(&msg);
-}
-
 void EditorTest::SetUp()
 {
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = TestWindowProc;
-        wc.lpszClassName = kClassName;
-        ASSERT_NE(RegisterClassW(&wc), 0);
-        registered = true;
-    }
     DrainQueue();
     DestroyAllRotatedCarets();
-    g_onUserMessage = nullptr;
-    g_onComposition = nullptr;
-    m_hwnd = CreateWindowExW(0, kClassName, u"", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 1000, nullptr, nullptr,
-                             nullptr, nullptr);
-    ASSERT_NE(m_hwnd, nullptr);
+    ASSERT_TRUE(Open(1000, 1000));
     RECT client{};
     GetClientRect(m_hwnd, &client);
     ASSERT_EQ(client.right - client.left, 1000);
     ASSERT_EQ(client.bottom - client.top, 1000);
-    m_view.Attach(m_hwnd);
-    m_dc = std::make_unique<CClientDC>(&m_view);
     FillCanvas();
 }
 
 void EditorTest::TearDown()
 {
-    m_dc.reset();
-    DestroyAllRotatedCarets();
-    g_onUserMessage = nullptr;
-    g_onComposition = nullptr;
-    m_view.Detach();
-    if (m_hwnd && IsWindow(m_hwnd)) {
-        KillTimer(m_hwnd, ROTATED_CARET_TIMER_ID);
-        DestroyWindow(m_hwnd);
-    }
-    DrainQueue();
+    Close();
 }
 
 void EditorTest::FillCanvas(COLORREF color)
 {
-    m_dc->SetROP2(R2_COPYPEN);
-    m_dc->FillSolidRect(0, 0, 1000, 1000, color);
+    FillClient(color);
     PrepareForTracking();
-}
-
-void EditorTest::PrepareForTracking()
-{
-    m_dc->SetROP2(R2_NOTXORPEN);
-    m_dc->SetBkColor(RGB(255, 255, 255));
 }
 
 void EditorTest::BeginAt(CRotatedTextTool& tool, int x, int y)

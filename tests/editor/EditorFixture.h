@@ -4,36 +4,25 @@
 #pragma once
 
 #include "CRotatedTextTool.h"
+#include "EditorHarness.h"
 #include "RotatedCaretRegistry.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-constexpr COLORREF kSilver = RGB(192, 192, 192);
 constexpr QRgb kSilverRgb = 0xFFC0C0C0;
 constexpr QRgb kInvertedSilverRgb = 0xFF3F3F3F;
 
-// What the test window's procedure does with WM_USER: the continuation of a
-// scripted conversation with the tracking loop, run after the characters
-// that the default procedure posts for an input-method result.
-extern std::function<void(HWND)> g_onUserMessage;
-// Run by the test window's procedure when it handles WM_IME_COMPOSITION.
-extern std::function<void(HWND)> g_onComposition;
-
-class EditorTest : public ::testing::Test {
+class EditorTest : public ::testing::Test, public EditorWindow {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Fills the canvas silver, leaving R2_COPYPEN / white background behind it.
+    // Fills the canvas silver, then prepares the DC as Track does.
     void FillCanvas(COLORREF color = kSilver);
-    // As Track prepares its DC.
-    void PrepareForTracking();
     // Starts "tracking" without the loop: remembers the DC and starts the caret.
     void BeginAt(CRotatedTextTool& tool, int x, int y);
     QImage Snapshot() const;
@@ -43,10 +32,6 @@ protected:
     POINT CaretPos() const;
     // Types a text as the key hooks would, one unit at a time.
     static void Type(CRotatedTextTool& tool, const std::u16string& text);
-
-    HWND m_hwnd = nullptr;
-    CWnd m_view;
-    std::unique_ptr<CClientDC> m_dc;
 };
 
 std::u16string Str(const CString& s);
@@ -58,5 +43,3 @@ int PrefixWidth(CDC& dc, const std::u16string& text, int count, int angle);
 // Bounds of the whole block as one path, drawn by the test itself, grown by 2.
 CRect FullPathFrame(CRotatedTextTool& tool, CDC& dc);
 bool IsDark(QRgb c);
-// Handles whatever the queue holds, without any test script.
-void DrainQueue();

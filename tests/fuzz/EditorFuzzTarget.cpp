@@ -5,6 +5,7 @@
 #include "EditorFuzzTarget.h"
 
 #include "CRotatedTextTool.h"
+#include "EditorHarness.h"
 #include "RotatedCaretRegistry.h"
 #include "UserBridge.h"
 
@@ -24,7 +25,6 @@
 
 namespace {
 
-constexpr WCHAR kClassName[] = u"SlantpadEditorFuzz";
 constexpr UINT kMarker = WM_USER + 7;
 // Every mouse message clears an off-screen surface the size of the client
 // area, so the window's area weighs on every execution. This still holds a
@@ -169,6 +169,7 @@ HWND g_window = nullptr;
 HWND g_other = nullptr;
 CWnd* g_view = nullptr;
 CClientDC* g_dc = nullptr;
+EditorWindow* g_editorWindow = nullptr; // kept for the whole process
 
 class FuzzTool : public CRotatedTextTool {
 public:
@@ -425,15 +426,6 @@ LRESULT FuzzWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-void Drain()
-{
-    MSG msg;
-    for (int i = 0; i < 100000 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
-        if (msg.message != WM_QUIT)
-            DispatchMessageW(&msg);
-    }
-}
-
 } // namespace
 
 void EditorFuzzSetUp()
@@ -455,28 +447,22 @@ void EditorFuzzSetUp()
             std::abort();
         }
     });
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = FuzzWindowProc;
-    wc.lpszClassName = kClassName;
-    if (!RegisterClassW(&wc))
-        Fail("cannot register the window class");
-    g_window = CreateWindowExW(0, kClassName, u"", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr, nullptr,
-                               nullptr, nullptr);
-    g_other = CreateWindowExW(0, kClassName, u"", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr,
-                              nullptr);
-    if (!g_window || !g_other)
-        Fail("cannot create the windows");
-    g_view = new CWnd;
-    g_view->Attach(g_window);
-    g_dc = new CClientDC(g_view);
+    g_editorWindow = new EditorWindow;
+    if (!g_editorWindow->Open(kWidth, kHeight, FuzzWindowProc))
+        Fail("cannot create the window");
+    g_other = CreateTestWindow(50, 50, FuzzWindowProc);
+    if (!g_other)
+        Fail("cannot create the other window");
+    g_window = g_editorWindow->m_hwnd;
+    g_view = &g_editorWindow->m_view;
+    g_dc = g_editorWindow->m_dc.get();
 }
 
 void EditorFuzzRun(const uint8_t* data, size_t size)
 {
     EditorFuzzSetUp();
-    Drain();
-    g_dc->SetROP2(R2_COPYPEN);
-    g_dc->FillSolidRect(0, 0, kWidth, kHeight, RGB(192, 192, 192));
+    DrainMessages();
+    g_editorWindow->FillClient();
 
     Script script(data, size);
     auto tool = std::make_unique<FuzzTool>(g_view);
@@ -492,7 +478,7 @@ void EditorFuzzRun(const uint8_t* data, size_t size)
     while (!script.AtEnd()) {
         if (GetCapture())
             ReleaseCapture();
-        Drain();
+        DrainMessages();
         PostMessageW(g_window, kMarker, 0, 0);
         bool destroyed = false;
         const int result = tool->Track(g_dc, MK_LBUTTON, at.x, at.y, false, &destroyed);
@@ -516,7 +502,7 @@ void EditorFuzzRun(const uint8_t* data, size_t size)
     KillTimer(g_window, ROTATED_CARET_TIMER_ID);
     if (GetCapture())
         ReleaseCapture();
-    Drain();
+    DrainMessages();
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)

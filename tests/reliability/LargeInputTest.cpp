@@ -2,7 +2,7 @@
 // a text of 100,000 lines. Neither may crash, make the next keystroke pause,
 // or take memory out of proportion to the text.
 #include "CRotatedTextTool.h"
-#include "RotatedCaretRegistry.h"
+#include "EditorHarness.h"
 #include "UserBridge.h"
 
 #include <QCoreApplication>
@@ -20,29 +20,9 @@
 
 namespace {
 
-constexpr WCHAR kClassName[] = u"SlantpadReliabilityTest";
-std::function<void(HWND)> g_next;
-
-// WM_USER continues a test's script. It is posted again behind the
-// characters that the default handling of a composition posts, so the
-// script goes on once they have passed.
-LRESULT ProcOfTestWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_IME_COMPOSITION) {
-        const LRESULT r = DefWindowProcW(hwnd, message, wParam, lParam);
-        PostMessageW(hwnd, WM_USER, 0, 0);
-        return r;
-    }
-    if (message == WM_USER) {
-        if (g_next) {
-            auto next = std::move(g_next);
-            g_next = nullptr;
-            next(hwnd);
-        }
-        return 0;
-    }
-    return DefWindowProcW(hwnd, message, wParam, lParam);
-}
+// The next step of a test's script: WM_USER runs it, and a composition
+// posts WM_USER behind the characters its default handling posts.
+std::function<void(HWND)>& g_next = g_onUserMessage;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kAddressSanitizer = true;
@@ -82,41 +62,18 @@ long ResidentKiB()
     return -1;
 }
 
-class LargeInputTest : public ::testing::Test {
+class LargeInputTest : public ::testing::Test, public EditorWindow {
 protected:
     void SetUp() override
     {
-        static bool registered = false;
-        if (!registered) {
-            WNDCLASSW wc{};
-            wc.lpfnWndProc = ProcOfTestWindow;
-            wc.lpszClassName = kClassName;
-            ASSERT_NE(RegisterClassW(&wc), 0);
-            registered = true;
-        }
         const int side = WindowSide();
-        m_hwnd = CreateWindowExW(0, kClassName, u"", WS_POPUP | WS_VISIBLE, 0, 0, side, side, nullptr, nullptr,
-                                 nullptr, nullptr);
-        ASSERT_NE(m_hwnd, nullptr);
-        m_view.Attach(m_hwnd);
-        m_dc = std::make_unique<CClientDC>(&m_view);
-        m_dc->FillSolidRect(0, 0, side, side, RGB(192, 192, 192));
+        ASSERT_TRUE(Open(side, side));
+        FillClient();
     }
 
     virtual int WindowSide() const { return 1000; }
 
-    void TearDown() override
-    {
-        g_next = nullptr;
-        m_dc.reset();
-        DestroyAllRotatedCarets();
-        m_view.Detach();
-        KillTimer(m_hwnd, ROTATED_CARET_TIMER_ID);
-        DestroyWindow(m_hwnd);
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&msg);
-    }
+    void TearDown() override { Close(); }
 
     int Track(CRotatedTextTool& tool, int x, int y)
     {
@@ -165,10 +122,6 @@ protected:
                 NextTimedKey(vk, left - 1, best, then);
         });
     }
-
-    HWND m_hwnd = nullptr;
-    CWnd m_view;
-    std::unique_ptr<CClientDC> m_dc;
 };
 
 std::u16string Megabyte()

@@ -1,12 +1,12 @@
 // Identifiers the class library itself knows: its commands, bar and pane
 // windows, status indicators, its own strings and its private messages.
-// (The print commands and WM_INITIALUPDATE are declared with CView.)
 #pragma once
 
 #include "windef.h"
 
 // Private messages of the frame and its bars.
 constexpr UINT WM_IDLEUPDATECMDUI = 0x0363; // wParam: disable commands nobody handles
+constexpr UINT WM_INITIALUPDATE = 0x0364;   // to the views when a document is new or opened
 
 // File commands.
 constexpr UINT ID_FILE_NEW = 0xE100;          // 57600
@@ -15,6 +15,10 @@ constexpr UINT ID_FILE_CLOSE = 0xE102;        // 57602
 constexpr UINT ID_FILE_SAVE = 0xE103;         // 57603
 constexpr UINT ID_FILE_SAVE_AS = 0xE104;      // 57604
 constexpr UINT ID_FILE_PAGE_SETUP = 0xE105;   // 57605
+constexpr UINT ID_FILE_PRINT_SETUP = 0xE106;  // 57606
+constexpr UINT ID_FILE_PRINT = 0xE107;        // 57607 (print, direct, preview: the view's)
+constexpr UINT ID_FILE_PRINT_DIRECT = 0xE108; // 57608
+constexpr UINT ID_FILE_PRINT_PREVIEW = 0xE109; // 57609
 constexpr UINT ID_FILE_MRU_FILE1 = 0xE110;    // 57616
 constexpr UINT ID_FILE_MRU_FILE16 = 0xE11F;   // 57631
 constexpr UINT ID_FILE_MRU_FIRST = ID_FILE_MRU_FILE1;
@@ -59,6 +63,17 @@ constexpr UINT ID_INDICATOR_REC = 0xE705;
 // Strings the class library loads from the application's table.
 constexpr UINT AFX_IDS_APP_TITLE = 0xE000;   // 57344: the application's name
 constexpr UINT AFX_IDS_IDLEMESSAGE = 0xE001; // 57345: the status bar's idle text
+// The system menu's prompts and print preview's Close.
+constexpr UINT AFX_IDS_SCSIZE = 0xEF00;        // 61184
+constexpr UINT AFX_IDS_SCMOVE = 0xEF01;        // 61185
+constexpr UINT AFX_IDS_SCMINIMIZE = 0xEF02;    // 61186
+constexpr UINT AFX_IDS_SCMAXIMIZE = 0xEF03;    // 61187
+constexpr UINT AFX_IDS_SCNEXTWINDOW = 0xEF04;  // 61188
+constexpr UINT AFX_IDS_SCPREVWINDOW = 0xEF05;  // 61189
+constexpr UINT AFX_IDS_SCCLOSE = 0xEF06;       // 61190
+constexpr UINT AFX_IDS_SCRESTORE = 0xEF12;     // 61202
+constexpr UINT AFX_IDS_SCTASKLIST = 0xEF13;    // 61203
+constexpr UINT AFX_IDS_PREVIEW_CLOSE = 0xF005; // 61445
 
 // Control bar styles.
 constexpr DWORD CBRS_ALIGN_LEFT = 0x1000;

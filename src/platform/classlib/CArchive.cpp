@@ -20,5 +20,5 @@ UINT CArchive::Read(void* lpBuf, UINT nMax)
 
 void CArchive::Close()
 {
-    m_bClosed = TRUE;
+    m_bClosed = true;
 }

@@ -30,5 +30,5 @@ public:
 private:
     CFile* m_pFile;
     UINT m_nMode;
-    BOOL m_bClosed = FALSE;
+    bool m_bClosed = false;
 };

@@ -1,3 +1,4 @@
+// The class library's bitmap object over a bitmap handle.
 #pragma once
 
 #include "CGdiObject.h"

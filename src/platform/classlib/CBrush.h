@@ -1,3 +1,4 @@
+// The class library's brush object over a brush handle.
 #pragma once
 
 #include "CGdiObject.h"

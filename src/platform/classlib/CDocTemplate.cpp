@@ -22,7 +22,7 @@ void CDocTemplate::LoadTemplate()
 {
     if (m_bLoaded)
         return;
-    m_bLoaded = TRUE;
+    m_bLoaded = true;
     m_strDocStrings.LoadString(m_nIDResource);
 }
 

@@ -58,7 +58,7 @@ protected:
                  const CRuntimeClass* pViewClass);
 
 private:
-    BOOL m_bLoaded = FALSE;
+    bool m_bLoaded = false;
 };
 
 // The class library's title for a document that has no name yet.

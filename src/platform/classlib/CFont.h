@@ -1,3 +1,4 @@
+// The class library's font object over a logical-font handle.
 #pragma once
 
 #include "CGdiObject.h"

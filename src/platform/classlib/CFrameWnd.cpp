@@ -630,7 +630,7 @@ void CFrameWnd::OnClose()
 
 void CFrameWnd::OnDestroy()
 {
-    m_bDestroying = TRUE;
+    m_bDestroying = true;
     CWnd::OnDestroy();
 }
 

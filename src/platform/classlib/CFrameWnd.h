@@ -117,7 +117,7 @@ protected:
     HWND m_hWndViewActive = nullptr;
     CDocument* m_pDocument = nullptr; // from the creation context, for views without a document of their own
     std::vector<CControlBar*> m_listControlBars;
-    BOOL m_bDestroying = FALSE;
+    bool m_bDestroying = false;
     std::unique_ptr<CFrameWndPrivate> m_pPrivate;
 
     DECLARE_MESSAGE_MAP()

@@ -1,3 +1,4 @@
+// The class library's pen object over a pen handle: cosmetic or geometric.
 #pragma once
 
 #include "CGdiObject.h"

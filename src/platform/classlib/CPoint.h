@@ -1,3 +1,4 @@
+// A POINT with arithmetic and the lParam unpacking the messages need.
 #pragma once
 
 #include "windef.h"

@@ -1,3 +1,4 @@
+// A RECT with the size, containment and set operations the program uses.
 #pragma once
 
 #include "CPoint.h"

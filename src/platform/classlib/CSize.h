@@ -1,3 +1,4 @@
+// A SIZE with comparison and arithmetic.
 #pragma once
 
 #include "windef.h"

@@ -2,20 +2,12 @@
 // OnDraw and prints it through the same OnDraw.
 #pragma once
 
+#include "AfxIds.h"
 #include "CDC.h"
 #include "CPrintInfo.h"
 #include "CWnd.h"
 
 class CDocument;
-
-// Sent by the frame to its views when a document is new or opened.
-constexpr UINT WM_INITIALUPDATE = 0x0364;
-
-// Print commands a view handles.
-constexpr UINT ID_FILE_PRINT_SETUP = 0xE106;   // 57606
-constexpr UINT ID_FILE_PRINT = 0xE107;         // 57607
-constexpr UINT ID_FILE_PRINT_DIRECT = 0xE108;  // 57608
-constexpr UINT ID_FILE_PRINT_PREVIEW = 0xE109; // 57609
 
 class CView : public CWnd {
     DECLARE_DYNAMIC(CView)

@@ -422,7 +422,7 @@ void CWinApp::ReportProfileProblem(BOOL bSaving)
             if (!m_bProfileWriteFailed && settings->isWritable() && settings->status() == QSettings::NoError)
                 return;
         }
-        m_bProfileWriteReported = TRUE;
+        m_bProfileWriteReported = true;
         const QString text = QStringLiteral("无法保存设置文件：%1\n最近使用的文件列表没有保存。").arg(file);
         AfxMessageBox(reinterpret_cast<LPCTSTR>(text.utf16()), MB_OK | MB_ICONEXCLAMATION);
         return;

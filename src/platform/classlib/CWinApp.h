@@ -65,8 +65,8 @@ public:
     // Tells the user when the settings file cannot be read (bSaving false)
     // or written (true); a failed write is told once.
     void ReportProfileProblem(BOOL bSaving);
-    BOOL m_bProfileWriteReported = FALSE;
-    BOOL m_bProfileWriteFailed = FALSE; // a write of the recent-file list failed
+    bool m_bProfileWriteReported = false;
+    bool m_bProfileWriteFailed = false; // a write of the recent-file list failed
     // Writes the recent-file list's changes, merged with what is on disk.
     void SaveRecentFileList();
     UINT GetProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nDefault);

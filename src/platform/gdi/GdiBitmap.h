@@ -1,3 +1,4 @@
+// The drawing layer's bitmap object.
 #pragma once
 
 #include "GdiObject.h"

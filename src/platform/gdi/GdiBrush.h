@@ -1,3 +1,4 @@
+// The drawing layer's brush object: a style and a colour.
 #pragma once
 
 #include "GdiObject.h"

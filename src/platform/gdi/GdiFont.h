@@ -1,3 +1,4 @@
+// The drawing layer's logical-font object.
 #pragma once
 
 #include "GdiObject.h"

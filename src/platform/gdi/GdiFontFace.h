@@ -1,3 +1,4 @@
+// A logical font resolved to a Qt font, with its metrics.
 #pragma once
 
 #include "wingdi.h"

@@ -1,3 +1,4 @@
+// The figures a DC's path collects between BeginPath and EndPath.
 #pragma once
 
 #include "wingdi.h"

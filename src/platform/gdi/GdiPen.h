@@ -1,3 +1,4 @@
+// The drawing layer's pen object.
 #pragma once
 
 #include "GdiObject.h"

@@ -1,3 +1,4 @@
+// The stock pens, brushes, fonts and bitmap, shared and never deleted.
 #pragma once
 
 #include "GdiObject.h"

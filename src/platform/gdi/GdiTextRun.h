@@ -1,3 +1,4 @@
+// A line of text shaped once, shared by drawing and paths.
 #pragma once
 
 #include <QGlyphRun>
