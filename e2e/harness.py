@@ -11,7 +11,7 @@ import sys
 # The X display helpers live in a package of their own, shared with scripts/;
 # scenarios keep importing them from here.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, 'python'))
-from xdisplay import Display, Image, Timeout, start_xvfb, stop, wait_for, xdotool  # noqa: E402,F401
+from xdisplay import Display, Image, Timeout, kill_xvfb, start_xvfb, stop, wait_for, xdotool  # noqa: E402,F401
 
 
 class Skipped(Exception):

@@ -8,7 +8,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Session, Skipped, Timeout, run_scenarios, wait_for  # noqa: E402
+from harness import Session, Skipped, Timeout, kill_xvfb, run_scenarios, wait_for  # noqa: E402
 import xclose  # noqa: E402
 from scenarios import Scenario, check, focus, canvas_origin, ink, type_text  # noqa: E402
 
@@ -353,8 +353,7 @@ def scenario_display_gone(sc):
         wid, (cx, cy) = sc.start(s)
         type_text(s, cx, cy, (200, 300), ['Hello'])
         time.sleep(0.3)
-        s.xvfb.send_signal(signal.SIGKILL)
-        s.xvfb.wait(timeout=5)
+        kill_xvfb(s.xvfb, s.display)
         start = time.monotonic()
         try:
             s.proc.wait(timeout=10)
@@ -380,8 +379,7 @@ def start_up_message_display_gone(sc, args, what):
         s.args = args(s)
         s.start()
         wait_for(lambda: s.windows('Slantpad'), timeout=20, what=f'the message for {what}')
-        s.xvfb.send_signal(signal.SIGKILL)
-        s.xvfb.wait(timeout=5)
+        kill_xvfb(s.xvfb, s.display)
         try:
             code = s.proc.wait(timeout=10)
         except subprocess.TimeoutExpired:

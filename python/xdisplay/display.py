@@ -48,6 +48,27 @@ def stop(proc, timeout=5):
         proc.wait()
 
 
+def kill_xvfb(proc, number):
+    """Takes a display away as a crash would (SIGKILL), then removes the lock
+    and socket the dead server leaves behind. Left there, two servers that
+    start at once may both take the stale lock as theirs and share the
+    number, and one's clients then reach the other."""
+    proc.kill()
+    proc.wait(timeout=5)
+    lock = f'/tmp/.X{number}-lock'
+    try:
+        with open(lock) as f:
+            owner = int(f.read().strip() or 0)
+    except (OSError, ValueError):
+        return
+    if owner == proc.pid:
+        for path in (lock, f'/tmp/.X11-unix/X{number}'):
+            try:
+                os.unlink(path)
+            except OSError:
+                pass
+
+
 def xdotool(env, *args, check=True):
     r = subprocess.run(['xdotool', *map(str, args)], env=env, capture_output=True, text=True)
     if check and r.returncode != 0:
