@@ -7,52 +7,41 @@ dialog's caption; F10 takes the keyboard to the menu bar. Run it with
 `python3 e2e/accessibility.py PROGRAM`; it exits with 77 (skipped) only when
 the accessibility bus cannot be started on this machine."""
 import os
-import shutil
 import subprocess
 import sys
 import warnings
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import Session, Timeout, wait_for  # noqa: E402
-from ime import Unavailable, ensure_machine_id  # noqa: E402
+from ime import PrivateBus, Unavailable, run as run_tool  # noqa: E402
 from scenarios import canvas_origin, check, open_angle_dialog  # noqa: E402
 
 SKIP = 77
 LAUNCHER = '/usr/libexec/at-spi-bus-launcher'
 
 
-class AccessibilityBus:
+class AccessibilityBus(PrivateBus):
     """A private session bus and the accessibility bus launched from it."""
+    LOG = 'atspi.log'
 
-    def __init__(self, env, tmp):
-        if not shutil.which('dbus-daemon'):
-            raise Unavailable('dbus-daemon is not installed')
+    def _start(self):
         if not os.path.exists(LAUNCHER):
             raise Unavailable(f'{LAUNCHER} is missing (at-spi2-core)')
-        ensure_machine_id()
-        self.env = dict(env)
-        self.procs = []
-        self.log = open(os.path.join(tmp, 'atspi.log'), 'w')
-        bus = subprocess.Popen(['dbus-daemon', '--session', '--nofork', '--nopidfile', '--print-address=1'],
-                               env=self.env, stdout=subprocess.PIPE, stderr=self.log, text=True)
-        self.procs.append(bus)
-        address = bus.stdout.readline().strip()
-        if not address:
-            self.stop()
-            raise Unavailable('dbus-daemon did not start')
-        self.env['DBUS_SESSION_BUS_ADDRESS'] = address
         self.procs.append(subprocess.Popen([LAUNCHER, '--launch-immediately'], env=self.env,
                                            stdout=self.log, stderr=subprocess.STDOUT))
+        # The bus starts no services, so the program must find the launcher
+        # already there: it asks once, at start-up.
+        try:
+            wait_for(self.launched, timeout=20, interval=0.1, what='the accessibility bus')
+        except Timeout:
+            raise Unavailable('at-spi-bus-launcher did not come up on the session bus')
 
-    def stop(self):
-        for p in reversed(self.procs):
-            if p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-        self.log.close()
+    def launched(self):
+        if any(p.poll() is not None for p in self.procs):
+            raise Timeout('at-spi-bus-launcher or dbus-daemon exited')
+        r = run_tool(self.env, 'dbus-send', '--session', '--print-reply', '--dest=org.freedesktop.DBus',
+                '/org/freedesktop/DBus', 'org.freedesktop.DBus.NameHasOwner', 'string:org.a11y.Bus')
+        return r.returncode == 0 and 'boolean true' in r.stdout
 
 
 def walk(node, depth=0):

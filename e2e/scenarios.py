@@ -144,11 +144,7 @@ def scenario_editing(sc):
         check(text_box[2] - ax > 25 and ay - text_box[1] > 12, f'text runs up and right: {text_box}')
         # The caret blinks: the pixels near its end change and come back.
         caret_area = (text_box[0] - 5, text_box[1] - 5, text_box[2] + 25, text_box[3] + 25)
-        states = []
-        deadline = time.monotonic() + 4
-        while time.monotonic() < deadline:
-            states.append(bytes(b''.join(s.screenshot().region(caret_area))))
-            time.sleep(0.15)
+        states = caret_states(s, caret_area)
         distinct = set(states)
         check(len(distinct) >= 2, 'the caret blinks')
         changes = sum(1 for a, b in zip(states, states[1:]) if a != b)
@@ -297,6 +293,16 @@ def scenario_close_while_editing(sc):
         check(code == 0, f'exit code {code}')
 
 
+def caret_states(s, area, seconds=4):
+    """The pixels of `area` sampled for a few blink periods, in order."""
+    states = []
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        states.append(bytes(b''.join(s.screenshot().region(area))))
+        time.sleep(0.15)
+    return states
+
+
 def blockiness(img, rect):
     """Of the 2 x 2 pixel blocks (at even coordinates) in rect that hold
     ink, the share whose four pixels are all the same: 1 for a picture drawn
@@ -343,11 +349,7 @@ def scenario_scale2(sc):
               f'text edges as sharp as Qt draws its own: {ours:.2f} of ink blocks uniform, Qt {theirs:.2f}')
         # The caret blinks at the end of the text.
         caret_area = (box[0] - 10, box[1] - 10, box[2] + 50, box[3] + 50)
-        states = []
-        deadline = time.monotonic() + 4
-        while time.monotonic() < deadline:
-            states.append(bytes(b''.join(s.screenshot().region(caret_area))))
-            time.sleep(0.15)
+        states = caret_states(s, caret_area)
         changes = sum(1 for a, b in zip(states, states[1:]) if a != b)
         check(len(set(states)) >= 2 and changes >= 3, f'the caret blinks on and off ({changes} changes)')
         s.key('Escape')

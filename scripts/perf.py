@@ -163,13 +163,7 @@ class Run:
         return self.dark_pixels(wid) - before
 
     def close(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        xdisplay.stop(self.proc)
         self.log.close()
 
 
@@ -230,13 +224,7 @@ class Spawned:
         Run.settle(self)
 
     def close(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        xdisplay.stop(self.proc)
         self.log.close()
 
 
