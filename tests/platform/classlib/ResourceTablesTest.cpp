@@ -101,6 +101,18 @@ protected:
         return path;
     }
 
+    // A red 16-pixel and a blue 32-pixel icon file; their paths.
+    std::pair<std::u16string, std::u16string> writeIcons(const QString& small, const QString& big)
+    {
+        QImage s(16, 16, QImage::Format_ARGB32), b(32, 32, QImage::Format_ARGB32);
+        s.fill(Qt::red);
+        b.fill(Qt::blue);
+        const QString a = m_dir.filePath(small), c = m_dir.filePath(big);
+        EXPECT_TRUE(s.save(a));
+        EXPECT_TRUE(b.save(c));
+        return {a.toStdU16String(), c.toStdU16String()};
+    }
+
     QTemporaryDir m_dir;
     std::vector<std::u16string> m_paths;
 };
@@ -134,13 +146,7 @@ TEST_F(ToolBarImagesTest, RefusesAStripWithTooFewImagesOrNoFile)
 
 TEST_F(ToolBarImagesTest, IconsCollectEverySizeThatLoads)
 {
-    QImage small(16, 16, QImage::Format_ARGB32), big(32, 32, QImage::Format_ARGB32);
-    small.fill(Qt::red);
-    big.fill(Qt::blue);
-    const QString a = m_dir.filePath(QStringLiteral("i16.png")), b = m_dir.filePath(QStringLiteral("i32.png"));
-    ASSERT_TRUE(small.save(a));
-    ASSERT_TRUE(big.save(b));
-    const std::u16string pa = a.toStdU16String(), pb = b.toStdU16String();
+    const auto [pa, pb] = writeIcons(QStringLiteral("i16.png"), QStringLiteral("i32.png"));
     AFX_RESOURCES r;
     r.icons.push_back(AFX_ICON{128, {pa.c_str(), pb.c_str(), u"/nonexistent.png"}});
     AfxSetResources(r);
@@ -153,13 +159,7 @@ TEST_F(ToolBarImagesTest, IconsCollectEverySizeThatLoads)
 
 TEST_F(ToolBarImagesTest, TheProgramsIconIsItsFirstIcon)
 {
-    QImage small(16, 16, QImage::Format_ARGB32), big(32, 32, QImage::Format_ARGB32);
-    small.fill(Qt::red);
-    big.fill(Qt::blue);
-    const QString a = m_dir.filePath(QStringLiteral("s16.png")), b = m_dir.filePath(QStringLiteral("b32.png"));
-    ASSERT_TRUE(small.save(a));
-    ASSERT_TRUE(big.save(b));
-    const std::u16string pa = a.toStdU16String(), pb = b.toStdU16String();
+    const auto [pa, pb] = writeIcons(QStringLiteral("s16.png"), QStringLiteral("b32.png"));
     EXPECT_TRUE(AfxLoadApplicationIcon().isNull());
     AFX_RESOURCES r;
     r.icons.push_back(AFX_ICON{300, {pb.c_str()}});
