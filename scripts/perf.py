@@ -211,6 +211,39 @@ def measure(display, probe, program, lines, idle):
         run.close()
 
 
+def cycle_run(display, probe, program, cycles, every=250):
+    """Resident memory (VmRSS, KiB) along a run of `cycles` edits: a click at a
+    new point, two characters, Esc. The text is one line that grows by two
+    characters a cycle and, in Slantpad, moves to each click point. Returns
+    [(cycle, kib), ...] from cycle 0 on, one figure every `every` cycles."""
+    run = Run(display, probe, program)
+    try:
+        run.settle()
+        wid, x, y, w, h = run.window()
+        curve = [(0, status_kb(run.pid, 'VmRSS'))]
+        words = 'lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor '
+        names = {' ': 'space'}
+        done = 0
+        while done < cycles:
+            args = []
+            for i in range(done, min(cycles, done + every)):
+                # A fixed walk over the canvas's left half, below the bars.
+                px = x + 60 + (i * 37) % max(1, w // 2 - 60)
+                py = y + h // 3 + (i * 53) % max(1, h // 2)
+                chars = [words[(2 * i) % len(words)], words[(2 * i + 1) % len(words)]]
+                args += ['mousemove', px, py, 'click', 1, 'key', '--delay', 1,
+                         *[names.get(c, c) for c in chars], 'Escape']
+            display.xdotool(*args)
+            done = min(cycles, done + every)
+            run.settle()
+            curve.append((done, status_kb(run.pid, 'VmRSS')))
+        if run.proc.poll() is not None:
+            raise RuntimeError(f'{program.name} ended during the cycle run (exit {run.proc.returncode})')
+        return curve
+    finally:
+        run.close()
+
+
 def keystroke_figures(bench, repetitions):
     out = subprocess.run(
         [bench, '--benchmark_filter=^BM_(Peer)?TypedCharacter/', '--benchmark_format=json',

@@ -71,6 +71,14 @@ void TextBoundsCache::Sync(CDC* dc, const std::vector<CString>& lines, const Lay
     }
 }
 
+size_t TextBoundsCache::HeldUnits() const
+{
+    size_t units = 0;
+    for (const LineBounds& b : m_lines)
+        units += size_t(b.text.GetLength());
+    return units;
+}
+
 std::optional<CRect> TextBoundsCache::Extent() const
 {
     std::optional<Box> all;

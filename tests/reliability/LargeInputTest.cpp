@@ -2,6 +2,7 @@
 // a text of 100,000 lines. Neither may crash, make the next keystroke pause,
 // or take memory out of proportion to the text.
 #include "CRotatedTextTool.h"
+#include "GdiTextRun.h"
 #include "RotatedCaretRegistry.h"
 #include "UserBridge.h"
 
@@ -304,6 +305,60 @@ TEST_F(ManyLinesTest, HundredThousandLinesCostMemoryInProportionAndKeysAtTheVisi
     // The text on screen is the same, so the keystroke may cost only a little
     // more: the lines off screen are not measured or drawn again.
     EXPECT_LT(large.keyMs, 10 * small.keyMs + 5.0);
+}
+
+// One edit of a cycle: a click at a new point, two characters typed, Esc;
+// then the repaint the view makes after every tracking.
+struct CycleCase {
+    const char* name;
+    std::u16string typed; // consumed two units a cycle, round and round
+};
+
+TEST_F(LargeInputTest, ClicksAndEditsOfAGrowingLineKeepTheCachesToTheCurrentText)
+{
+    const CycleCase cases[] = {
+        // Words: a long line is laid out in pieces cut at the spaces.
+        {"words", u"lorem ipsum dolor sit amet consectetur adipiscing elit "},
+        // One word: no place to cut, every state of the line is laid out whole.
+        {"one word", u"abcdefghijklmnopqrstuvwxyz"},
+    };
+    const int cycles = kAddressSanitizer ? 600 : 2000;
+    for (const CycleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRotatedTextTool tool(&m_view);
+        CDC buffer;
+        buffer.CreateCompatibleDC(m_dc.get());
+        CBitmap bitmap;
+        bitmap.CreateCompatibleBitmap(m_dc.get(), WindowSide(), WindowSide());
+        CBitmap* old = buffer.SelectObject(&bitmap);
+        const long residentBefore = ResidentKiB();
+        size_t typed = 0;
+        for (int i = 0; i < cycles; ++i) {
+            for (int k = 0; k < 2; ++k, ++typed)
+                PostMessageW(m_hwnd, WM_CHAR, c.typed[typed % c.typed.size()], 1);
+            PostMessageW(m_hwnd, WM_KEYDOWN, VK_ESCAPE, 1);
+            // A walk over the window's left half; the line runs up to the right.
+            ASSERT_EQ(Track(tool, 40 + (i * 37) % 460, 300 + (i * 53) % 650), -1);
+            buffer.FillSolidRect(0, 0, WindowSide(), WindowSide(), RGB(192, 192, 192));
+            tool.Draw(&buffer);
+            if ((i + 1) % 250 == 0 || i + 1 == cycles)
+                std::printf("%s: cycle %d: text-run cache %zu KiB in %zu runs, bounds %zu lines, resident %+ld KiB\n",
+                            c.name, i + 1, GdiTextRun::cachedBytes() / 1024, GdiTextRun::cachedRuns(),
+                            tool.BoundsCache().Lines(), ResidentKiB() - residentBefore);
+        }
+        buffer.SelectObject(old);
+        ASSERT_EQ(tool.m_lines.size(), 1u);
+        const size_t units = size_t(tool.m_lines[0].GetLength());
+        ASSERT_EQ(units, size_t(2 * cycles));
+        // The bounds hold one entry for the one line, with its text.
+        EXPECT_EQ(tool.BoundsCache().Lines(), 1u);
+        EXPECT_EQ(tool.BoundsCache().HeldUnits(), units);
+        // The layouts: the current line's (its glyphs, their hulls and its
+        // text, well under 100 bytes a unit) and at most the reserve of
+        // earlier ones; the line's 4,000 states would hold many times that.
+        EXPECT_LE(GdiTextRun::cachedBytes(), 100 * units + GdiTextRun::cacheReserveBytes());
+        EXPECT_LE(GdiTextRun::cachedRuns(), units / 16 + GdiTextRun::cacheReserveRuns());
+    }
 }
 
 } // namespace

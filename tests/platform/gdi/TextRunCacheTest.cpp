@@ -1,10 +1,12 @@
-// The cache of laid-out lines holds a bounded amount of memory however long
-// the lines are, and what it gives back does not depend on what it holds.
+// The cache of laid-out lines holds the lines in use and a bounded reserve
+// however long the lines are, and what it gives back does not depend on what
+// it holds.
 #include "GdiTestSupport.h"
 #include "GdiTextRun.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -48,16 +50,19 @@ TEST(TextRunCacheTest, LongLinesKeepTheCacheWithinItsMemoryAndPathsExact)
             t.push_back(i % 9 == 8 ? u' ' : char16_t(u'A' + (i + k) % 26));
         return t;
     };
+    const size_t before = GdiTextRun::cachedBytes();
     const PathCopy first = PathOfText(canvas.dc, longText(0));
     ASSERT_GT(first.points.size(), 20000u);
-    // Each long line's outline is a sizeable part of the limit; together
-    // they would exceed it many times over.
-    const size_t perLine = first.points.size() * (sizeof(POINT) + 1);
-    const size_t limit = GdiTextRun::cacheLimitBytes();
-    const int lines = int(3 * limit / perLine) + 2;
+    // What one long line with its outline holds; the lines together would
+    // exceed the reserve many times over.
+    const size_t perLine = GdiTextRun::cachedBytes() - before;
+    ASSERT_GT(perLine, first.points.size() * (sizeof(POINT) + 1));
+    const size_t reserve = GdiTextRun::cacheReserveBytes();
+    const int lines = int(std::max<size_t>(8, 3 * reserve / perLine + 2));
     for (int k = 1; k <= lines; ++k) {
         PathOfText(canvas.dc, longText(k));
-        ASSERT_LT(GdiTextRun::cachedBytes(), 2 * limit) << k;
+        // The line in use, and at most the reserve besides: not the lines before it.
+        ASSERT_LT(GdiTextRun::cachedBytes(), before + 2 * perLine + reserve) << k;
     }
     // Laid out again after it left the cache, the first line gives the same path.
     const PathCopy again = PathOfText(canvas.dc, longText(0));
