@@ -10,7 +10,9 @@ editor in turn (the order rotates from round to round) and measures:
   * peak resident memory (VmHWM) once start-up has settled, and for the two
     editors again after typing LINES lines with xdotool;
   * CPU time (utime + stime) over IDLE seconds of editing with the caret or
-    cursor blinking and no input.
+    cursor blinking and no input;
+  * resident memory (VmRSS) along CYCLES edits of one growing line (a click at
+    a new point, two characters, Esc), for Slantpad and the text editor.
 Then it runs editor_bench's typed-character benchmarks and prints medians,
 ratios and whether each goal is met."""
 import argparse
@@ -211,17 +213,18 @@ def measure(display, probe, program, lines, idle):
         run.close()
 
 
-def cycle_run(display, probe, program, cycles, every=250):
+def cycle_run(display, probe, program, cycles, every=250,
+              words='lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor '):
     """Resident memory (VmRSS, KiB) along a run of `cycles` edits: a click at a
     new point, two characters, Esc. The text is one line that grows by two
-    characters a cycle and, in Slantpad, moves to each click point. Returns
-    [(cycle, kib), ...] from cycle 0 on, one figure every `every` cycles."""
+    characters a cycle (taken from `words` in turn) and, in Slantpad, moves to
+    each click point. Returns [(cycle, kib), ...] from cycle 0 on, one figure
+    every `every` cycles."""
     run = Run(display, probe, program)
     try:
         run.settle()
         wid, x, y, w, h = run.window()
         curve = [(0, status_kb(run.pid, 'VmRSS'))]
-        words = 'lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor '
         names = {' ': 'space'}
         done = 0
         while done < cycles:
@@ -273,6 +276,7 @@ def main():
     parser.add_argument('--lines', type=int, default=100)
     parser.add_argument('--idle', type=float, default=10.0)
     parser.add_argument('--repetitions', type=int, default=5, help='editor_bench repetitions')
+    parser.add_argument('--cycles', type=int, default=2000, help='edits of the cycle run (0: none)')
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     probe = os.path.join(build, 'bench', 'peers', 'first_frame_probe')
@@ -299,6 +303,12 @@ def main():
                 results[p.name].append(r)
                 figures = ', '.join(f'{k} {v:.1f}' for k, v in r.items())
                 print(f'round {n + 1}/{args.rounds} {p.name}: {figures}', flush=True)
+        cycles = {}
+        if args.cycles > 0:
+            for p in (programs[0], programs[2]):
+                cycles[p.name] = cycle_run(display, probe, p, args.cycles)
+                curve = ', '.join(f'{c} {kb / 1024:.1f}' for c, kb in cycles[p.name])
+                print(f'cycle run {p.name}: resident MiB at cycle {curve}', flush=True)
     finally:
         display.close()
     keys = keystroke_figures(bench, args.repetitions)
@@ -330,6 +340,10 @@ def main():
     row(f'idle CPU in clock ticks (ms), info', med(s, 'idle_ticks_ms'), 'plaintext', med(e, 'idle_ticks_ms'))
     row('idle CPU (% of one core), goal < 0.5', idle_pct, 'plaintext', med(e, 'idle_percent'), None,
         extra_ok=idle_pct < 0.5)
+    if cycles:
+        ours, peer = cycles['slantpad'], cycles['peer_plaintext']
+        row(f'VmRSS after {args.cycles} click-type-Esc cycles (MiB), goal <= 1.3 x start', ours[-1][1] / 1024,
+            'plaintext', peer[-1][1] / 1024, None, extra_ok=ours[-1][1] <= 1.3 * ours[0][1])
     for lines in (1, 10, 100, 1000):
         ours, peer = keys.get(('BM_TypedCharacter', lines)), keys.get(('BM_PeerTypedCharacter', lines))
         if ours is not None and peer is not None:

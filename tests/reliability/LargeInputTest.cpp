@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -333,6 +334,7 @@ TEST_F(LargeInputTest, ClicksAndEditsOfAGrowingLineKeepTheCachesToTheCurrentText
         CBitmap* old = buffer.SelectObject(&bitmap);
         const long residentBefore = ResidentKiB();
         size_t typed = 0;
+        size_t mostBytes = 0, mostRuns = 0; // beyond what the current text may take
         for (int i = 0; i < cycles; ++i) {
             for (int k = 0; k < 2; ++k, ++typed)
                 PostMessageW(m_hwnd, WM_CHAR, c.typed[typed % c.typed.size()], 1);
@@ -341,23 +343,30 @@ TEST_F(LargeInputTest, ClicksAndEditsOfAGrowingLineKeepTheCachesToTheCurrentText
             ASSERT_EQ(Track(tool, 40 + (i * 37) % 460, 300 + (i * 53) % 650), -1);
             buffer.FillSolidRect(0, 0, WindowSide(), WindowSide(), RGB(192, 192, 192));
             tool.Draw(&buffer);
-            if ((i + 1) % 250 == 0 || i + 1 == cycles)
-                std::printf("%s: cycle %d: text-run cache %zu KiB in %zu runs, bounds %zu lines, resident %+ld KiB\n",
-                            c.name, i + 1, GdiTextRun::cachedBytes() / 1024, GdiTextRun::cachedRuns(),
-                            tool.BoundsCache().Lines(), ResidentKiB() - residentBefore);
+            ASSERT_EQ(tool.m_lines.size(), 1u);
+            const size_t units = size_t(tool.m_lines[0].GetLength());
+            ASSERT_EQ(units, typed);
+            // The bounds: one entry for the one line, with its text.
+            ASSERT_EQ(tool.BoundsCache().Lines(), 1u);
+            ASSERT_EQ(tool.BoundsCache().HeldUnits(), units);
+            // The layouts: the current line's (its glyphs, their hulls and
+            // its text, well under 100 bytes a unit) and at most the reserve
+            // of earlier ones; the line's states together hold many times
+            // that. What earlier tests left goes within the first cycles.
+            const size_t bytes = GdiTextRun::cachedBytes(), runs = GdiTextRun::cachedRuns();
+            if (i >= 250) {
+                mostBytes = std::max(mostBytes, bytes - std::min(bytes, 100 * units));
+                mostRuns = std::max(mostRuns, runs - std::min(runs, units / 16));
+            }
+            if ((i + 1) % 250 == 0)
+                std::printf("%s: cycle %d: text-run cache %zu KiB in %zu runs, resident %+ld KiB\n", c.name, i + 1,
+                            bytes / 1024, runs, ResidentKiB() - residentBefore);
         }
         buffer.SelectObject(old);
-        ASSERT_EQ(tool.m_lines.size(), 1u);
-        const size_t units = size_t(tool.m_lines[0].GetLength());
-        ASSERT_EQ(units, size_t(2 * cycles));
-        // The bounds hold one entry for the one line, with its text.
-        EXPECT_EQ(tool.BoundsCache().Lines(), 1u);
-        EXPECT_EQ(tool.BoundsCache().HeldUnits(), units);
-        // The layouts: the current line's (its glyphs, their hulls and its
-        // text, well under 100 bytes a unit) and at most the reserve of
-        // earlier ones; the line's 4,000 states would hold many times that.
-        EXPECT_LE(GdiTextRun::cachedBytes(), 100 * units + GdiTextRun::cacheReserveBytes());
-        EXPECT_LE(GdiTextRun::cachedRuns(), units / 16 + GdiTextRun::cacheReserveRuns());
+        std::printf("%s: at most %zu KiB in %zu runs beyond the current text's share\n", c.name, mostBytes / 1024,
+                    mostRuns);
+        EXPECT_LE(mostBytes, GdiTextRun::cacheReserveBytes());
+        EXPECT_LE(mostRuns, GdiTextRun::cacheReserveRuns());
     }
 }
 
