@@ -327,11 +327,17 @@ TEST_F(LargeInputTest, ClicksAndEditsOfAGrowingLineKeepTheCachesToTheCurrentText
     for (const CycleCase& c : cases) {
         SCOPED_TRACE(c.name);
         CRotatedTextTool tool(&m_view);
-        CDC buffer;
-        buffer.CreateCompatibleDC(m_dc.get());
-        CBitmap bitmap;
-        bitmap.CreateCompatibleBitmap(m_dc.get(), WindowSide(), WindowSide());
-        CBitmap* old = buffer.SelectObject(&bitmap);
+        // As the view paints: into a buffer made for the one paint.
+        auto repaint = [&] {
+            CDC buffer;
+            buffer.CreateCompatibleDC(m_dc.get());
+            CBitmap bitmap;
+            bitmap.CreateCompatibleBitmap(m_dc.get(), WindowSide(), WindowSide());
+            CBitmap* old = buffer.SelectObject(&bitmap);
+            buffer.FillSolidRect(0, 0, WindowSide(), WindowSide(), RGB(192, 192, 192));
+            tool.Draw(&buffer);
+            buffer.SelectObject(old);
+        };
         const long residentBefore = ResidentKiB();
         size_t typed = 0;
         size_t mostBytes = 0, mostRuns = 0; // beyond what the current text may take
@@ -341,8 +347,7 @@ TEST_F(LargeInputTest, ClicksAndEditsOfAGrowingLineKeepTheCachesToTheCurrentText
             PostMessageW(m_hwnd, WM_KEYDOWN, VK_ESCAPE, 1);
             // A walk over the window's left half; the line runs up to the right.
             ASSERT_EQ(Track(tool, 40 + (i * 37) % 460, 300 + (i * 53) % 650), -1);
-            buffer.FillSolidRect(0, 0, WindowSide(), WindowSide(), RGB(192, 192, 192));
-            tool.Draw(&buffer);
+            repaint();
             ASSERT_EQ(tool.m_lines.size(), 1u);
             const size_t units = size_t(tool.m_lines[0].GetLength());
             ASSERT_EQ(units, typed);
@@ -362,7 +367,6 @@ TEST_F(LargeInputTest, ClicksAndEditsOfAGrowingLineKeepTheCachesToTheCurrentText
                 std::printf("%s: cycle %d: text-run cache %zu KiB in %zu runs, resident %+ld KiB\n", c.name, i + 1,
                             bytes / 1024, runs, ResidentKiB() - residentBefore);
         }
-        buffer.SelectObject(old);
         std::printf("%s: at most %zu KiB in %zu runs beyond the current text's share\n", c.name, mostBytes / 1024,
                     mostRuns);
         EXPECT_LE(mostBytes, GdiTextRun::cacheReserveBytes());
