@@ -355,12 +355,13 @@ TEST_F(LargeInputTest, ClicksAndEditsOfAGrowingLineKeepTheCachesToTheCurrentText
             ASSERT_EQ(tool.BoundsCache().Lines(), 1u);
             ASSERT_EQ(tool.BoundsCache().HeldUnits(), units);
             // The layouts: the current line's (its glyphs, their hulls and
-            // its text, well under 100 bytes a unit) and at most the reserve
-            // of earlier ones; the line's states together hold many times
-            // that. What earlier tests left goes within the first cycles.
+            // its text) and the reserve of earlier states, the last of which
+            // may be as large as the line: well under 200 bytes a unit
+            // besides the reserve. The line's states together hold many
+            // times that. What earlier tests left goes within the first cycles.
             const size_t bytes = GdiTextRun::cachedBytes(), runs = GdiTextRun::cachedRuns();
             if (i >= 250) {
-                mostBytes = std::max(mostBytes, bytes - std::min(bytes, 100 * units));
+                mostBytes = std::max(mostBytes, bytes - std::min(bytes, 200 * units));
                 mostRuns = std::max(mostRuns, runs - std::min(runs, units / 16));
             }
             if ((i + 1) % 250 == 0)

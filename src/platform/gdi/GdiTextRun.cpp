@@ -21,14 +21,12 @@ struct RunKeyHash {
     size_t operator()(const RunKey& k) const { return size_t(qHash(k.text)) ^ (size_t(k.face) * 0x9E3779B97F4A7C15ull); }
 };
 
-// The caches keep what is in use and a small reserve of what was used last.
-// Time is counted in periods, each of which ends once it has added a
-// reserve's worth of new layouts. At the end of a period a line laid out
-// before it and used again during it is in use and stays, however large;
-// of the lines new in it, the ones used last stay as long as they fit the
-// reserve; everything else goes. So the states of a text that exist no more
-// (every keystroke makes one) hold at most the reserve, and what is drawn
-// again and again stays.
+// The caches keep what was used lately: the lines and glyph hulls used in the
+// current period or in the one before it. A period ends once it has added a
+// reserve's worth of new layouts. So what is drawn again and again stays,
+// however large, and of the states of a text that exist no more (every
+// keystroke makes one) at most two periods' worth stay: those made while the
+// current text was being typed.
 constexpr size_t kReserveBytes = size_t(1) << 20;
 constexpr size_t kReserveRuns = size_t(1) << 11;
 
@@ -54,7 +52,6 @@ struct Entry {
     RunKey key;
     std::shared_ptr<GdiTextRun> run;
     uint64_t period = 0; // of its latest use
-    uint64_t born = 0;   // the period it was made in
 };
 
 struct Cache {
@@ -210,43 +207,13 @@ HullMap& hulls()
     return *h;
 }
 
-// What letting go of a line frees: its own share and the pieces no other
-// line is made of.
-size_t ownBytes(const GdiTextRun& run)
-{
-    size_t n = run.bytes;
-    for (const GdiTextRun::Piece& p : run.pieces) {
-        if (p.run.use_count() == 1)
-            n += p.run->bytes;
-    }
-    return n;
-}
-
 void endPeriod()
 {
     Cache& c = cache();
     const uint64_t ending = g_period.number;
-    size_t bytes = kReserveBytes, runs = kReserveRuns;
-    for (auto it = c.order.begin(); it != c.order.end();) {
-        bool keep = false;
-        if (it->period == ending) {
-            if (it->born < ending) {
-                keep = true;
-            } else {
-                const size_t own = ownBytes(*it->run);
-                if (own <= bytes && runs > 0) {
-                    bytes -= own;
-                    --runs;
-                    keep = true;
-                }
-            }
-        }
-        if (keep) {
-            ++it;
-        } else {
-            c.index.erase(it->key);
-            it = c.order.erase(it);
-        }
+    while (!c.order.empty() && c.order.back().period != ending) {
+        c.index.erase(c.order.back().key);
+        c.order.pop_back();
     }
     std::erase_if(c.pieces, [](const auto& p) { return p.second.expired(); });
     std::erase_if(hulls(), [ending](const auto& e) {
@@ -392,11 +359,11 @@ std::shared_ptr<GdiTextRun> cached(const GdiFontFace& face, const QString& text)
                                           : std::shared_ptr<GdiTextRun>(GdiTextRun::layOutWhole(face, text));
     run->bytes += size_t(text.size()) * sizeof(QChar) + sizeof(GdiTextRun) + sizeof(Entry) + 64;
     count(*run);
-    // What was used up to now is sorted out before the new line joins it,
-    // once the new line holds the pieces it shares with the lines before.
+    // What the periods let go of is let go before the new line joins, once
+    // the new line holds the pieces it shares with the lines before it.
     if (g_period.over())
         endPeriod();
-    c.order.push_front(Entry{key, run, g_period.number, g_period.number});
+    c.order.push_front(Entry{key, run, g_period.number});
     c.index.emplace(std::move(key), c.order.begin());
     return run;
 }
@@ -532,7 +499,7 @@ size_t GdiTextRun::cachedRuns()
     return g_runs;
 }
 
-// What a period adds, and what stays of it when it ends.
+// Two periods' worth of new layouts.
 size_t GdiTextRun::cacheReserveBytes()
 {
     return 2 * kReserveBytes;

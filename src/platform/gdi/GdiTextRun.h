@@ -93,8 +93,9 @@ public:
     // runs (lines and pieces of lines) are alive.
     static size_t cachedBytes();
     static size_t cachedRuns();
-    // Beyond what was drawn or measured lately, the most the caches keep of
-    // texts no longer used: bytes and runs.
+    // Beyond what is in use, about the most the caches keep of texts no
+    // longer used (the new layouts of two periods, the last one of each
+    // whatever its size): bytes and runs.
     static size_t cacheReserveBytes();
     static size_t cacheReserveRuns();
 
