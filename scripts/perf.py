@@ -10,7 +10,9 @@ editor in turn (the order rotates from round to round) and measures:
   * peak resident memory (VmHWM) once start-up has settled, and for the two
     editors again after typing LINES lines with xdotool;
   * CPU time (utime + stime) over IDLE seconds of editing with the caret or
-    cursor blinking and no input.
+    cursor blinking and no input;
+  * resident memory (VmRSS) along CYCLES edits of one growing line (a click at
+    a new point, two characters, Esc), for Slantpad and the text editor.
 Then it times keystrokes end to end, as Typometer does: key_to_pixel_probe
 types LINES_K lines of 40 characters into Slantpad (at 45 degrees), the Qt
 plain-text editor and xterm running `cat`, then injects `a` and BackSpace in
@@ -267,6 +269,40 @@ def key_to_pixel(display, probe, name, argv, lines, keys):
         program.close()
 
 
+def cycle_run(display, probe, program, cycles, every=250,
+              words='lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor '):
+    """Resident memory (VmRSS, KiB) along a run of `cycles` edits: a click at a
+    new point, two characters, Esc. The text is one line that grows by two
+    characters a cycle (taken from `words` in turn) and, in Slantpad, moves to
+    each click point. Returns [(cycle, kib), ...] from cycle 0 on, one figure
+    every `every` cycles."""
+    run = Run(display, probe, program)
+    try:
+        run.settle()
+        wid, x, y, w, h = run.window()
+        curve = [(0, status_kb(run.pid, 'VmRSS'))]
+        names = {' ': 'space'}
+        done = 0
+        while done < cycles:
+            args = []
+            for i in range(done, min(cycles, done + every)):
+                # A fixed walk over the canvas's left half, below the bars.
+                px = x + 60 + (i * 37) % max(1, w // 2 - 60)
+                py = y + h // 3 + (i * 53) % max(1, h // 2)
+                chars = [words[(2 * i) % len(words)], words[(2 * i + 1) % len(words)]]
+                args += ['mousemove', px, py, 'click', 1, 'key', '--delay', 1,
+                         *[names.get(c, c) for c in chars], 'Escape']
+            display.xdotool(*args)
+            done = min(cycles, done + every)
+            run.settle()
+            curve.append((done, status_kb(run.pid, 'VmRSS')))
+        if run.proc.poll() is not None:
+            raise RuntimeError(f'{program.name} ended during the cycle run (exit {run.proc.returncode})')
+        return curve
+    finally:
+        run.close()
+
+
 def keystroke_figures(bench, repetitions, scale=None):
     env = dict(os.environ, QT_QPA_PLATFORM='offscreen')
     if scale:
@@ -304,6 +340,7 @@ def main():
     parser.add_argument('--keys', type=int, default=40, help='keys per key-to-pixel measurement')
     parser.add_argument('--key-rounds', type=int, default=3, help='key-to-pixel measurements per program and size')
     parser.add_argument('--only-keys', action='store_true', help='measure key to pixel only')
+    parser.add_argument('--cycles', type=int, default=2000, help='edits of the cycle run (0: none)')
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     probe = os.path.join(build, 'bench', 'peers', 'first_frame_probe')
@@ -344,6 +381,12 @@ def main():
                 results[p.name].append(r)
                 figures = ', '.join(f'{k} {v:.1f}' for k, v in r.items())
                 print(f'round {n + 1}/{args.rounds} {p.name}: {figures}', flush=True)
+        cycles = {}
+        if args.cycles > 0 and not args.only_keys:
+            for p in (programs[0], programs[2]):
+                cycles[p.name] = cycle_run(display, probe, p, args.cycles)
+                curve = ', '.join(f'{c} {kb / 1024:.1f}' for c, kb in cycles[p.name])
+                print(f'cycle run {p.name}: resident MiB at cycle {curve}', flush=True)
     finally:
         display.close()
     keys = {} if args.only_keys else keystroke_figures(bench, args.repetitions, args.scale)
@@ -384,6 +427,10 @@ def main():
         row(f'idle CPU in clock ticks (ms), info', med(s, 'idle_ticks_ms'), 'plaintext', med(e, 'idle_ticks_ms'))
         row('idle CPU (% of one core), goal < 0.5', idle_pct, 'plaintext', med(e, 'idle_percent'), None,
             extra_ok=idle_pct < 0.5)
+        if cycles:
+            ours, peer = cycles['slantpad'], cycles['peer_plaintext']
+            row(f'VmRSS after {args.cycles} click-type-Esc cycles (MiB), goal <= 1.3 x start', ours[-1][1] / 1024,
+                'plaintext', peer[-1][1] / 1024, None, extra_ok=ours[-1][1] <= 1.3 * ours[0][1])
         for lines in (1, 10, 100, 1000):
             ours, peer = keys.get(('BM_TypedCharacter', lines)), keys.get(('BM_PeerTypedCharacter', lines))
             if ours is not None and peer is not None:

@@ -64,6 +64,9 @@ public:
     // The angle reduced to [0, 360), computed without overflow for every int.
     static int ReducedAngle(int angle);
 
+    // What the rendering keeps between keystrokes, for reading its size.
+    const TextBoundsCache& BoundsCache() const { return m_bounds; }
+
     int m_bImeResult = 0;
     std::vector<CString> m_lines;
     int m_nAngle = 45;

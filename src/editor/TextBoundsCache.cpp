@@ -105,6 +105,14 @@ std::optional<CRect> TextBoundsCache::LineBox(size_t i) const
     return CRect(b.minX, b.minY, b.maxX, b.maxY);
 }
 
+size_t TextBoundsCache::HeldUnits() const
+{
+    size_t units = 0;
+    for (const LineBounds& b : m_lines)
+        units += size_t(b.text.GetLength());
+    return units;
+}
+
 std::optional<CRect> TextBoundsCache::Extent() const
 {
     std::optional<Box> all;

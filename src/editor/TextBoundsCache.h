@@ -66,6 +66,10 @@ public:
     // when nothing is known).
     bool MayShow(size_t i, const CString& text, POINT origin, const Layout& layout, const CRect& clip) const;
 
+    // What the cache holds: entries for lines, and the text units they keep.
+    size_t Lines() const { return m_lines.size(); }
+    size_t HeldUnits() const;
+
 private:
     struct Box {
         LONG minX = 0, minY = 0, maxX = 0, maxY = 0;

@@ -3,6 +3,8 @@
 // or take memory out of proportion to the text.
 #include "CRotatedTextTool.h"
 #include "EditorHarness.h"
+#include "GdiTextRun.h"
+#include "RotatedCaretRegistry.h"
 #include "UserBridge.h"
 
 #include <QCoreApplication>
@@ -10,6 +12,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -257,6 +260,73 @@ TEST_F(ManyLinesTest, HundredThousandLinesCostMemoryInProportionAndKeysAtTheVisi
     // The text on screen is the same, so the keystroke may cost only a little
     // more: the lines off screen are not measured or drawn again.
     EXPECT_LT(large.keyMs, 10 * small.keyMs + 5.0);
+}
+
+// One edit of a cycle: a click at a new point, two characters typed, Esc;
+// then the repaint the view makes after every tracking.
+struct CycleCase {
+    const char* name;
+    std::u16string typed; // consumed two units a cycle, round and round
+};
+
+TEST_F(LargeInputTest, ClicksAndEditsOfAGrowingLineKeepTheCachesToTheCurrentText)
+{
+    const CycleCase cases[] = {
+        // Words: a long line is laid out in pieces cut at the spaces.
+        {"words", u"lorem ipsum dolor sit amet consectetur adipiscing elit "},
+        // One word: no place to cut, every state of the line is laid out whole.
+        {"one word", u"abcdefghijklmnopqrstuvwxyz"},
+    };
+    const int cycles = kAddressSanitizer ? 600 : 2000;
+    for (const CycleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRotatedTextTool tool(&m_view);
+        // As the view paints: into a buffer made for the one paint.
+        auto repaint = [&] {
+            CDC buffer;
+            buffer.CreateCompatibleDC(m_dc.get());
+            CBitmap bitmap;
+            bitmap.CreateCompatibleBitmap(m_dc.get(), WindowSide(), WindowSide());
+            CBitmap* old = buffer.SelectObject(&bitmap);
+            buffer.FillSolidRect(0, 0, WindowSide(), WindowSide(), RGB(192, 192, 192));
+            tool.Draw(&buffer);
+            buffer.SelectObject(old);
+        };
+        const long residentBefore = ResidentKiB();
+        size_t typed = 0;
+        size_t mostBytes = 0, mostRuns = 0; // beyond what the current text may take
+        for (int i = 0; i < cycles; ++i) {
+            for (int k = 0; k < 2; ++k, ++typed)
+                PostMessageW(m_hwnd, WM_CHAR, c.typed[typed % c.typed.size()], 1);
+            PostMessageW(m_hwnd, WM_KEYDOWN, VK_ESCAPE, 1);
+            // A walk over the window's left half; the line runs up to the right.
+            ASSERT_EQ(Track(tool, 40 + (i * 37) % 460, 300 + (i * 53) % 650), -1);
+            repaint();
+            ASSERT_EQ(tool.m_lines.size(), 1u);
+            const size_t units = size_t(tool.m_lines[0].GetLength());
+            ASSERT_EQ(units, typed);
+            // The bounds: one entry for the one line, with its text.
+            ASSERT_EQ(tool.BoundsCache().Lines(), 1u);
+            ASSERT_EQ(tool.BoundsCache().HeldUnits(), units);
+            // The layouts: the current line's (its glyphs, their hulls and
+            // its text) and the reserve of earlier states, the last of which
+            // may be as large as the line: well under 200 bytes a unit
+            // besides the reserve. The line's states together hold many
+            // times that. What earlier tests left goes within the first cycles.
+            const size_t bytes = GdiTextRun::cachedBytes(), runs = GdiTextRun::cachedRuns();
+            if (i >= 250) {
+                mostBytes = std::max(mostBytes, bytes - std::min(bytes, 200 * units));
+                mostRuns = std::max(mostRuns, runs - std::min(runs, units / 16));
+            }
+            if ((i + 1) % 250 == 0)
+                std::printf("%s: cycle %d: text-run cache %zu KiB in %zu runs, resident %+ld KiB\n", c.name, i + 1,
+                            bytes / 1024, runs, ResidentKiB() - residentBefore);
+        }
+        std::printf("%s: at most %zu KiB in %zu runs beyond the current text's share\n", c.name, mostBytes / 1024,
+                    mostRuns);
+        EXPECT_LE(mostBytes, GdiTextRun::cacheReserveBytes());
+        EXPECT_LE(mostRuns, GdiTextRun::cacheReserveRuns());
+    }
 }
 
 } // namespace

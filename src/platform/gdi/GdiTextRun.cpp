@@ -21,21 +21,45 @@ struct RunKeyHash {
     size_t operator()(const RunKey& k) const { return size_t(qHash(k.text)) ^ (size_t(k.face) * 0x9E3779B97F4A7C15ull); }
 };
 
-// Bounded by count and by the memory the runs hold, since one run of a long
-// line may hold millions of outline points; the runs used longest ago go
-// first, so the pieces of the line being edited stay.
-constexpr size_t kMaxRuns = size_t(1) << 16;
-constexpr size_t kMaxBytes = size_t(64) << 20;
-size_t g_bytes = 0;
+// The caches keep what was used lately: the lines and glyph hulls used in the
+// current period or in the one before it. A period ends once it has added a
+// reserve's worth of new layouts. So what is drawn again and again stays,
+// however large, and of the states of a text that exist no more (every
+// keystroke makes one) at most two periods' worth stay: those made while the
+// current text was being typed.
+constexpr size_t kReserveBytes = size_t(1) << 20;
+constexpr size_t kReserveRuns = size_t(1) << 11;
+
+struct Period {
+    uint64_t number = 1;
+    size_t addedBytes = 0;
+    size_t addedRuns = 0;
+    bool over() const { return addedBytes >= kReserveBytes || addedRuns >= kReserveRuns; }
+};
+Period g_period;
+size_t g_bytes = 0; // of every counted run alive and every glyph hull kept
+size_t g_runs = 0;
+
+void added(size_t bytes, size_t runs)
+{
+    g_bytes += bytes;
+    g_runs += runs;
+    g_period.addedBytes += bytes;
+    g_period.addedRuns += runs;
+}
 
 struct Entry {
     RunKey key;
     std::shared_ptr<GdiTextRun> run;
+    uint64_t period = 0; // of its latest use
 };
 
 struct Cache {
     std::list<Entry> order; // most recently used first
     std::unordered_map<RunKey, std::list<Entry>::iterator, RunKeyHash> index;
+    // The pieces of long lines, alive while a kept line is made of them:
+    // successive states of a line share nearly all of theirs.
+    std::unordered_map<RunKey, std::weak_ptr<const GdiTextRun>, RunKeyHash> pieces;
 };
 
 Cache& cache()
@@ -168,15 +192,52 @@ struct GlyphKeyHash {
 
 } // namespace
 
+namespace {
+
+struct Hull {
+    std::vector<QPointF> points;
+    uint64_t period = 0; // of its latest use
+    size_t bytes = 0;
+};
+using HullMap = std::unordered_map<GlyphKey, Hull, GlyphKeyHash>;
+
+HullMap& hulls()
+{
+    static auto* h = new HullMap;
+    return *h;
+}
+
+void endPeriod()
+{
+    Cache& c = cache();
+    const uint64_t ending = g_period.number;
+    while (!c.order.empty() && c.order.back().period != ending) {
+        c.index.erase(c.order.back().key);
+        c.order.pop_back();
+    }
+    std::erase_if(c.pieces, [](const auto& p) { return p.second.expired(); });
+    std::erase_if(hulls(), [ending](const auto& e) {
+        if (e.second.period == ending)
+            return false;
+        g_bytes -= std::min(g_bytes, e.second.bytes);
+        return true;
+    });
+    ++g_period.number;
+    g_period.addedBytes = 0;
+    g_period.addedRuns = 0;
+}
+
+} // namespace
+
 const std::vector<QPointF>& GdiTextRun::glyphHull(const QRawFont& font, size_t fontHash, quint32 glyph)
 {
-    static auto* hulls = new std::unordered_map<GlyphKey, std::vector<QPointF>, GlyphKeyHash>;
+    HullMap& h = hulls();
     GlyphKey key{font, fontHash, glyph};
-    auto it = hulls->find(key);
-    if (it != hulls->end())
-        return it->second;
-    if (hulls->size() >= (size_t(1) << 16))
-        hulls->clear();
+    auto it = h.find(key);
+    if (it != h.end()) {
+        it->second.period = g_period.number;
+        return it->second.points;
+    }
     const QPainterPath path = font.pathForGlyph(glyph);
     std::vector<QPointF> points;
     points.reserve(size_t(path.elementCount()));
@@ -184,7 +245,10 @@ const std::vector<QPointF>& GdiTextRun::glyphHull(const QRawFont& font, size_t f
         const QPainterPath::Element e = path.elementAt(i);
         points.emplace_back(e.x, e.y);
     }
-    return hulls->emplace(std::move(key), convexHull(std::move(points))).first->second;
+    Hull hull{convexHull(std::move(points)), g_period.number, 0};
+    hull.bytes = hull.points.capacity() * sizeof(QPointF) + sizeof(GlyphKey) + sizeof(Hull) + 32;
+    added(hull.bytes, 0);
+    return h.emplace(std::move(key), std::move(hull)).first->second.points;
 }
 
 namespace {
@@ -267,42 +331,55 @@ std::vector<qsizetype> cutsOf(const QString& text)
     return cuts;
 }
 
-void evict(Cache& c, std::list<Entry>::iterator it)
+// Counts a new run in the caches' account from now until it is destroyed.
+void count(const GdiTextRun& run)
 {
-    if (it->run->counted) {
-        g_bytes -= std::min(g_bytes, it->run->bytes);
-        it->run->counted = false;
-    }
-    c.index.erase(it->key);
-    c.order.erase(it);
+    run.counted = true;
+    added(run.bytes, 1);
 }
 
 std::shared_ptr<GdiTextRun> layOutPieces(const GdiFontFace& face, const QString& text,
                                          const std::vector<qsizetype>& cuts);
 
-std::shared_ptr<GdiTextRun> cached(const GdiFontFace& face, const QString& text, bool pieces)
+std::shared_ptr<GdiTextRun> cached(const GdiFontFace& face, const QString& text)
 {
     Cache& c = cache();
     RunKey key{face.id, text};
     auto found = c.index.find(key);
     if (found != c.index.end()) {
         c.order.splice(c.order.begin(), c.order, found->second);
+        found->second->period = g_period.number;
         return found->second->run;
     }
     std::vector<qsizetype> cuts;
-    if (pieces && text.size() > kPiecesFrom && mayLayOutInPieces(text))
+    if (text.size() > kPiecesFrom && mayLayOutInPieces(text))
         cuts = cutsOf(text);
     std::shared_ptr<GdiTextRun> run = cuts.size() > 1
                                           ? layOutPieces(face, text, cuts)
                                           : std::shared_ptr<GdiTextRun>(GdiTextRun::layOutWhole(face, text));
     run->bytes += size_t(text.size()) * sizeof(QChar) + sizeof(GdiTextRun) + sizeof(Entry) + 64;
-    run->counted = true;
-    g_bytes += run->bytes;
-    c.order.push_front(Entry{key, run});
+    count(*run);
+    // What the periods let go of is let go before the new line joins, once
+    // the new line holds the pieces it shares with the lines before it.
+    if (g_period.over())
+        endPeriod();
+    c.order.push_front(Entry{key, run, g_period.number});
     c.index.emplace(std::move(key), c.order.begin());
-    while (c.order.size() > 1 && (c.order.size() > kMaxRuns || g_bytes > kMaxBytes))
-        evict(c, std::prev(c.order.end()));
     return run;
+}
+
+std::shared_ptr<const GdiTextRun> piece(const GdiFontFace& face, const QString& text)
+{
+    Cache& c = cache();
+    RunKey key{face.id, text};
+    std::weak_ptr<const GdiTextRun>& slot = c.pieces[key];
+    if (std::shared_ptr<const GdiTextRun> kept = slot.lock())
+        return kept;
+    std::shared_ptr<GdiTextRun> made(GdiTextRun::layOutWhole(face, text));
+    made->bytes += size_t(text.size()) * sizeof(QChar) + sizeof(GdiTextRun) + 64;
+    count(*made);
+    slot = made;
+    return made;
 }
 
 std::shared_ptr<GdiTextRun> layOutPieces(const GdiFontFace& face, const QString& text,
@@ -313,11 +390,11 @@ std::shared_ptr<GdiTextRun> layOutPieces(const GdiFontFace& face, const QString&
     double x = 0;
     for (size_t i = 0; i < cuts.size(); ++i) {
         const qsizetype from = cuts[i], to = i + 1 < cuts.size() ? cuts[i + 1] : text.size();
-        std::shared_ptr<const GdiTextRun> piece = cached(face, text.mid(from, to - from), false);
-        if (!piece->inkBox.isNull())
-            run->inkBox |= piece->inkBox.translated(x, 0);
-        run->pieces.push_back(GdiTextRun::Piece{piece, x});
-        x += piece->advance;
+        std::shared_ptr<const GdiTextRun> p = piece(face, text.mid(from, to - from));
+        if (!p->inkBox.isNull())
+            run->inkBox |= p->inkBox.translated(x, 0);
+        run->pieces.push_back(GdiTextRun::Piece{p, x});
+        x += p->advance;
     }
     run->advance = x;
     run->bytes = run->pieces.capacity() * sizeof(GdiTextRun::Piece);
@@ -326,11 +403,19 @@ std::shared_ptr<GdiTextRun> layOutPieces(const GdiFontFace& face, const QString&
 
 } // namespace
 
+GdiTextRun::~GdiTextRun()
+{
+    if (counted) {
+        g_bytes -= std::min(g_bytes, bytes);
+        g_runs -= std::min<size_t>(g_runs, 1);
+    }
+}
+
 void GdiTextRun::account(size_t more) const
 {
     bytes += more;
     if (counted)
-        g_bytes += more;
+        added(more, 0);
 }
 
 const GdiTextRun::Outline& GdiTextRun::outline() const
@@ -401,7 +486,7 @@ std::unique_ptr<GdiTextRun> GdiTextRun::layOutWhole(const GdiFontFace& face, con
 
 const GdiTextRun& GdiTextRun::get(const GdiFontFace& face, const QString& text)
 {
-    return *cached(face, text, true);
+    return *cached(face, text);
 }
 
 size_t GdiTextRun::cachedBytes()
@@ -409,7 +494,18 @@ size_t GdiTextRun::cachedBytes()
     return g_bytes;
 }
 
-size_t GdiTextRun::cacheLimitBytes()
+size_t GdiTextRun::cachedRuns()
 {
-    return kMaxBytes;
+    return g_runs;
+}
+
+// Two periods' worth of new layouts.
+size_t GdiTextRun::cacheReserveBytes()
+{
+    return 2 * kReserveBytes;
+}
+
+size_t GdiTextRun::cacheReserveRuns()
+{
+    return 2 * kReserveRuns;
 }

@@ -23,6 +23,11 @@ class GdiFontFace;
 // out again only the pieces it touched.
 class GdiTextRun {
 public:
+    GdiTextRun() = default;
+    GdiTextRun(const GdiTextRun&) = delete;
+    GdiTextRun& operator=(const GdiTextRun&) = delete;
+    ~GdiTextRun();
+
     QList<QGlyphRun> glyphs; // empty when the run is made of pieces
     double advance = 0;      // along the baseline, device pixels
     QRectF inkBox;           // of all glyphs, baseline origin
@@ -76,17 +81,24 @@ public:
         }
     }
     // The hull of one glyph's outline in its own coordinates, kept per font
-    // and glyph: a long line repeats few glyphs many times.
+    // and glyph while it is used: a long line repeats few glyphs many times.
+    // The reference is valid until the next call of get().
     static const std::vector<QPointF>& glyphHull(const QRawFont& font, size_t fontHash, quint32 glyph);
 
     // Cached by face and text; the reference is valid until the next call.
+    // Kept while it is used, and for a while after.
     static const GdiTextRun& get(const GdiFontFace& face, const QString& text);
     // The text laid out at once, never in pieces and never cached.
     static std::unique_ptr<GdiTextRun> layOutWhole(const GdiFontFace& face, const QString& text);
-    // What the cached runs hold, roughly in bytes, and the figure beyond
-    // which the runs used longest ago are let go.
+    // What the runs and glyph hulls kept hold, roughly in bytes, and how many
+    // runs (lines and pieces of lines) are alive.
     static size_t cachedBytes();
-    static size_t cacheLimitBytes();
+    static size_t cachedRuns();
+    // Beyond what is in use, about the most the caches keep of texts no
+    // longer used (the new layouts of two periods, the last one of each
+    // whatever its size): bytes and runs.
+    static size_t cacheReserveBytes();
+    static size_t cacheReserveRuns();
 
     // Held for the cache's account.
     mutable size_t bytes = 0;

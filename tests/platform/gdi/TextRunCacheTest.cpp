@@ -1,10 +1,13 @@
-// The cache of laid-out lines holds a bounded amount of memory however long
-// the lines are, and what it gives back does not depend on what it holds.
+// The cache of laid-out lines holds the lines in use and a bounded reserve
+// however long the lines are, and what it gives back does not depend on what
+// it holds.
+#include "GdiFontFace.h"
 #include "GdiTestSupport.h"
 #include "GdiTextRun.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -48,16 +51,19 @@ TEST(TextRunCacheTest, LongLinesKeepTheCacheWithinItsMemoryAndPathsExact)
             t.push_back(i % 9 == 8 ? u' ' : char16_t(u'A' + (i + k) % 26));
         return t;
     };
+    const size_t before = GdiTextRun::cachedBytes();
     const PathCopy first = PathOfText(canvas.dc, longText(0));
     ASSERT_GT(first.points.size(), 20000u);
-    // Each long line's outline is a sizeable part of the limit; together
-    // they would exceed it many times over.
-    const size_t perLine = first.points.size() * (sizeof(POINT) + 1);
-    const size_t limit = GdiTextRun::cacheLimitBytes();
-    const int lines = int(3 * limit / perLine) + 2;
+    // What one long line with its outline holds; the lines together would
+    // exceed the reserve many times over.
+    const size_t perLine = GdiTextRun::cachedBytes() - before;
+    ASSERT_GT(perLine, first.points.size() * (sizeof(POINT) + 1));
+    const size_t reserve = GdiTextRun::cacheReserveBytes();
+    const int lines = int(std::max<size_t>(8, 3 * reserve / perLine + 2));
     for (int k = 1; k <= lines; ++k) {
         PathOfText(canvas.dc, longText(k));
-        ASSERT_LT(GdiTextRun::cachedBytes(), 2 * limit) << k;
+        // The line in use, and at most the reserve besides: not the lines before it.
+        ASSERT_LT(GdiTextRun::cachedBytes(), before + 2 * perLine + reserve) << k;
     }
     // Laid out again after it left the cache, the first line gives the same path.
     const PathCopy again = PathOfText(canvas.dc, longText(0));
@@ -70,6 +76,58 @@ TEST(TextRunCacheTest, LongLinesKeepTheCacheWithinItsMemoryAndPathsExact)
 
     SelectObject(canvas.dc, old);
     DeleteObject(font);
+}
+
+// What is drawn again at every keystroke stays laid out, however much is laid
+// out around it and however large it is, while the states that are used once
+// go: a screen of short lines and one line longer than the whole reserve,
+// among edits that together lay out many reserves' worth.
+TEST(TextRunCacheTest, WhatIsUsedAgainStaysAndWhatIsUsedOnceGoes)
+{
+    LOGFONTW lf{};
+    lf.lfHeight = 16;
+    lf.lfWeight = FW_NORMAL;
+    const WCHAR name[] = u"\u5B8B\u4F53";
+    std::copy(std::begin(name), std::end(name), lf.lfFaceName);
+    const GdiFontFace& face = GdiFontFace::resolve(lf, 16);
+
+    std::vector<QString> screen;
+    for (int i = 0; i < 200; ++i)
+        screen.push_back(QStringLiteral("line %1 of the text on the screen, drawn at every keystroke").arg(i));
+    QString longLine;
+    for (int n = 0; size_t(longLine.size()) * 40 < GdiTextRun::cacheReserveBytes(); ++n)
+        longLine += QStringLiteral("word %1 of a long line ").arg(n);
+    auto draw = [&](std::vector<const GdiTextRun*>& seen) {
+        seen.clear();
+        for (const QString& line : screen)
+            seen.push_back(&GdiTextRun::get(face, line));
+        seen.push_back(&GdiTextRun::get(face, longLine));
+    };
+    const size_t beforeLong = GdiTextRun::cachedBytes();
+    GdiTextRun::get(face, longLine);
+    ASSERT_GT(GdiTextRun::cachedBytes() - beforeLong, GdiTextRun::cacheReserveBytes());
+    std::vector<const GdiTextRun*> first, now;
+    draw(first);
+
+    // Each keystroke makes a new state of an edited line and draws the screen.
+    QString edited = QStringLiteral("the line being edited ");
+    size_t laidOut = 0;
+    int keys = 0;
+    while (laidOut < 8 * GdiTextRun::cacheReserveBytes()) {
+        edited += QChar(u'a' + keys % 26);
+        const size_t before = GdiTextRun::cachedBytes();
+        GdiTextRun::get(face, edited.repeated(20));
+        laidOut += GdiTextRun::cachedBytes() - std::min(before, GdiTextRun::cachedBytes()) + 1;
+        draw(now);
+        ASSERT_EQ(now, first) << "laid out again at keystroke " << keys;
+        ++keys;
+    }
+    // The screen, the long line and the reserve: not the states of the edited line.
+    size_t screenBytes = 0;
+    for (const QString& line : screen)
+        screenBytes += size_t(line.size()) * 100;
+    EXPECT_LT(GdiTextRun::cachedBytes(),
+              screenBytes + size_t(longLine.size()) * 100 + 2 * GdiTextRun::cacheReserveBytes());
 }
 
 } // namespace
