@@ -280,6 +280,35 @@ def scenario_close_while_editing(sc):
         check(code == 0, f'exit code {code}')
 
 
+def scenario_horizontal_wheel_while_editing(sc):
+    # A window smaller than the canvas, so the view could scroll either way.
+    with sc.session() as s:
+        wid, _ = sc.start(s)
+        s.x('windowsize', '--sync', wid, 640, 520)
+        img = s.wait_pixels(lambda i: canvas_origin(i) is not None and i.at(650, 200) == BLACK, what='the small window')
+        cx, cy = canvas_origin(img)
+        _, _, width, height = s.geometry(wid)
+        window = (0, 0, width, height)
+        type_text(s, cx, cy, (150, 250), ['Hello'])
+        around = (cx + 100, cy + 150, cx + 300, cy + 300)
+        before = s.wait_pixels(lambda i: has_frame(i, around) and ink(i, around) is not None,
+                               what='the frame while editing')
+        frame = frame_pixels(before, window)
+        for button in (6, 7, 7, 6, 7):
+            s.x('click', button)
+        # Keys come after the wheel in the same queue: once this letter shows,
+        # the wheel has been handled.
+        s.type('W')
+        after = s.wait_pixels(lambda i: (ink(i, around) or (0,) * 5)[4] > ink(before, around)[4],
+                              what='the letter typed after the wheel')
+        check(canvas_origin(after) == (cx, cy), f'the view did not scroll: {canvas_origin(after)}')
+        shown = frame_pixels(after, window)
+        check(shown < frame * 1.5, f'one frame: {shown} frame pixels after the wheel, {frame} before')
+        s.key('Escape')
+        s.wait_pixels(lambda i: no_frame(i, window) and ink(i, around) is not None,
+                      what='the text without any frame after Esc')
+
+
 SCENARIOS = {
     'startup': scenario_startup,
     'editing': scenario_editing,
@@ -287,6 +316,7 @@ SCENARIOS = {
     'files': scenario_files,
     'print': scenario_print,
     'close_while_editing': scenario_close_while_editing,
+    'horizontal_wheel_while_editing': scenario_horizontal_wheel_while_editing,
 }
 
 if __name__ == '__main__':
