@@ -309,6 +309,44 @@ def scenario_horizontal_wheel_while_editing(sc):
                       what='the text without any frame after Esc')
 
 
+def resident_mb(pid):
+    with open(f'/proc/{pid}/status') as f:
+        for line in f:
+            if line.startswith('VmRSS:'):
+                return int(line.split()[1]) / 1024
+    return 0
+
+
+def scenario_memory_after_huge_window(sc):
+    with sc.session() as s:
+        wid, _ = sc.start(s)
+        _, _, width, height = s.geometry(wid)
+        pid = s.proc.pid
+        # The first seconds still load fonts and the like; what one round trip
+        # through a small size costs belongs to "before".
+        s.x('windowsize', '--sync', wid, width - 100, height - 100)
+        s.x('windowsize', '--sync', wid, width, height)
+        s.wait_pixels(lambda i: canvas_origin(i) is not None, what='the canvas')
+        before = resident_mb(pid)
+        for big in ((3840, 2160), (16000, 16000)):
+            s.x('windowsize', '--sync', wid, *big)
+            _, _, bw, bh = s.geometry(wid)
+            image_mb = bw * bh * 4 / 2 ** 20
+            wait_for(lambda: resident_mb(pid) > before + image_mb / 2, timeout=60,
+                     what=f'the {bw}x{bh} window painted')
+            s.x('windowsize', '--sync', wid, width, height)
+            s.key('ctrl+n')
+            s.key('ctrl+n')
+            s.wait_pixels(lambda i: canvas_origin(i) is not None, what='the canvas again')
+            try:
+                wait_for(lambda: resident_mb(pid) < before + 50, timeout=20,
+                         what=f'memory back after {bw}x{bh}')
+            except Timeout:
+                raise AssertionError(f'after a {bw}x{bh} window {resident_mb(pid):.0f} MB stay resident, '
+                                     f'{before:.0f} MB before')
+        check(s.proc.poll() is None, 'still running')
+
+
 SCENARIOS = {
     'startup': scenario_startup,
     'editing': scenario_editing,
@@ -317,6 +355,7 @@ SCENARIOS = {
     'print': scenario_print,
     'close_while_editing': scenario_close_while_editing,
     'horizontal_wheel_while_editing': scenario_horizontal_wheel_while_editing,
+    'memory_after_huge_window': scenario_memory_after_huge_window,
 }
 
 if __name__ == '__main__':
