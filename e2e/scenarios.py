@@ -159,7 +159,9 @@ def open_angle_dialog(s, wid):
     focus(s, wid)
     s.key('alt+s')
     s.key('a')
-    return s.wait_window('请输入角度', timeout=10)
+    dialog = s.wait_window('请输入角度', timeout=10)
+    s.wait_focus(dialog)
+    return dialog
 
 
 def scenario_angle(sc):
@@ -213,7 +215,7 @@ def scenario_files(sc):
         s.key('ctrl+s')
         dialog = wait_for(lambda: [w for w in s.windows('.') if w != wid and 'Slantpad' not in s.window_name(w)],
                           what='the file dialog')
-        time.sleep(0.5)
+        s.wait_focus(dialog[0])
         s.type(target)
         s.key('Return')
         wait_for(lambda: os.path.exists(target), what='the saved file')
@@ -243,10 +245,11 @@ def scenario_print(sc):
             if others:
                 s.key('Return')
             time.sleep(0.3)
-        wait_for(lambda: os.path.exists(pdf) and os.path.getsize(pdf) > 0, timeout=15, what='the PDF')
-        time.sleep(0.5)
         out = os.path.join(s.tmp, 'page')
-        subprocess.run(['pdftoppm', '-r', '50', '-f', '1', '-l', '1', '-png', pdf, out], check=True)
+        # The file shows before it is complete: it is read once it reads whole.
+        wait_for(lambda: os.path.exists(pdf) and os.path.getsize(pdf) > 0 and subprocess.run(
+            ['pdftoppm', '-r', '50', '-f', '1', '-l', '1', '-png', pdf, out], capture_output=True).returncode == 0,
+            timeout=15, what='the complete PDF')
         png = [f for f in os.listdir(s.tmp) if f.startswith('page') and f.endswith('.png')][0]
         ppm = subprocess.run(['convert', os.path.join(s.tmp, png), '-depth', '8', 'ppm:-'], capture_output=True, check=True).stdout
         from harness import Image
