@@ -40,7 +40,7 @@ constexpr size_t kMaxImeUnits = 160;
 // lines of thousands of units and took seconds each. Past this much text the
 // script's typing is read but not sent, and its other keys go on (Backspace
 // brings the text under it again). Still far more than the window shows.
-constexpr size_t kMaxTextUnits = 160;
+constexpr size_t kMaxTextUnits = 96;
 
 [[noreturn]] void Fail(const char* what, long a = 0, long b = 0)
 {
@@ -321,8 +321,15 @@ std::u16string ImeText(Script& s)
         if (i < 8 && !s.AtEnd()) {
             units.push_back(char16_t(s.Unit()));
         } else {
+            // From the ranges an input method gives and the awkward ones,
+            // not from all of them: units of every script made each result
+            // load a dozen fallback fonts, which cost more than the editing.
+            static const char16_t kRanges[][2] = {{0x4E00, 0x9FFF}, {0x0020, 0x007E}, {0x3000, 0x303F},
+                                                  {0xFF00, 0xFFEF}, {0x0300, 0x036F}, {0xD800, 0xDFFF},
+                                                  {0x0000, 0x001F}, {0xFFF0, 0xFFFF}};
             state = state * 1103515245u + 12345u;
-            units.push_back(char16_t(state >> 16));
+            const char16_t* range = kRanges[(state >> 8) % (sizeof(kRanges) / sizeof(kRanges[0]))];
+            units.push_back(char16_t(range[0] + (state >> 16) % (range[1] - range[0] + 1u)));
         }
     }
     return units;
@@ -385,8 +392,8 @@ void Step(Run& run)
     case 7: // a pre-edit change, or a composition message with whatever the context holds
         if (s.Byte() & 1)
             Commit(ImeText(s), true);
-        else
-            PostMessageW(g_window, WM_IME_COMPOSITION, 0, LPARAM(s.Byte() & 1 ? GCS_RESULTSTR : GCS_COMPSTR));
+        else if (const LPARAM which = s.Byte() & 1 ? GCS_RESULTSTR : GCS_COMPSTR; !full || which != GCS_RESULTSTR)
+            PostMessageW(g_window, WM_IME_COMPOSITION, 0, which); // a result inserts the context's again
         break;
     case 8: { // a mouse message
         const UINT message = WM_MOUSEMOVE + s.Byte() % (WM_MOUSELAST - WM_MOUSEMOVE + 1);
