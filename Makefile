@@ -47,7 +47,8 @@ bench:
 # FUZZ_JOBS processes; new inputs collect in build-fuzz/corpus. Without the
 # sanitizers a worker runs about three times as many inputs (FUZZ_SANITIZE=ON
 # builds them in; build-asan's editor_fuzz_replay replays any input under them).
-# Scripts of up to 512 bytes reach every editing state; a run's cost grows
+# Scripts of up to 256 bytes (up to a hundred operations) reach every editing
+# state; a run's cost grows
 # with its length.
 # Leaks are not looked for: the toolkit keeps caches for the whole process, so
 # nearly every input ends with more allocations than frees, and libFuzzer would
@@ -65,7 +66,7 @@ fuzz:
 	cmake --build $(FUZZ_BUILD) --target editor_fuzz -j $(JOBS)
 	mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/artifacts
 	cd $(FUZZ_BUILD) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=64 tests/fuzz/editor_fuzz \
-	  -max_total_time=$(FUZZ_SECONDS) -jobs=$(FUZZ_JOBS) -workers=$(FUZZ_JOBS) -max_len=512 -timeout=20 -detect_leaks=0 \
+	  -max_total_time=$(FUZZ_SECONDS) -jobs=$(FUZZ_JOBS) -workers=$(FUZZ_JOBS) -max_len=256 -timeout=20 -detect_leaks=0 \
 	  -print_final_stats=1 -artifact_prefix=artifacts/ $(FUZZ_ARGS) corpus ../tests/fuzz/corpus
 
 # Slantpad against a plain Qt main window and a Qt text editor under one Xvfb:
