@@ -48,8 +48,7 @@ bench:
 # sanitizers a worker runs about three times as many inputs (FUZZ_SANITIZE=ON
 # builds them in; build-asan's editor_fuzz_replay replays any input under them).
 # Scripts of up to 256 bytes (up to a hundred operations) reach every editing
-# state; a run's cost grows
-# with its length.
+# state; a run's cost grows with its length.
 # Leaks are not looked for: the toolkit keeps caches for the whole process, so
 # nearly every input ends with more allocations than frees, and libFuzzer would
 # run each such input a second time to look for a leak. Each worker's log ends
