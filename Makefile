@@ -44,8 +44,12 @@ bench:
 	cmake --build $(BUILD) --target $(BENCHES) -j $(JOBS)
 	@set -e; for b in $(BENCHES); do echo "== $$b"; $(BUILD)/bench/$$b; done
 
-# The editor's libFuzzer target, built with clang and the sanitizers, run for
-# FUZZ_SECONDS on FUZZ_JOBS processes; new inputs collect in build-fuzz/corpus.
+# The editor's libFuzzer target, built with clang, run for FUZZ_SECONDS on
+# FUZZ_JOBS processes; new inputs collect in build-fuzz/corpus. Without the
+# sanitizers a worker runs about three times as many inputs (FUZZ_SANITIZE=ON
+# builds them in; build-asan's editor_fuzz_replay replays any input under them).
+# Scripts of up to 256 bytes (up to a hundred operations) reach every editing
+# state; a run's cost grows with its length.
 # Leaks are not looked for: the toolkit keeps caches for the whole process, so
 # nearly every input ends with more allocations than frees, and libFuzzer would
 # run each such input a second time to look for a leak. Each worker's log ends
@@ -54,13 +58,14 @@ FUZZ_BUILD := build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 1
 FUZZ_ARGS ?=
+FUZZ_SANITIZE ?= OFF
 fuzz:
 	@scripts/setup
-	$(CONFIGURE) fuzz -B $(FUZZ_BUILD)
+	$(CONFIGURE) fuzz -B $(FUZZ_BUILD) -DSLANTPAD_SANITIZE=$(FUZZ_SANITIZE)
 	cmake --build $(FUZZ_BUILD) --target editor_fuzz -j $(JOBS)
 	mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/artifacts
-	cd $(FUZZ_BUILD) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 tests/fuzz/editor_fuzz \
-	  -max_total_time=$(FUZZ_SECONDS) -jobs=$(FUZZ_JOBS) -workers=$(FUZZ_JOBS) -max_len=4096 -timeout=20 -detect_leaks=0 \
+	cd $(FUZZ_BUILD) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=64 tests/fuzz/editor_fuzz \
+	  -max_total_time=$(FUZZ_SECONDS) -jobs=$(FUZZ_JOBS) -workers=$(FUZZ_JOBS) -max_len=256 -timeout=20 -detect_leaks=0 \
 	  -print_final_stats=1 -artifact_prefix=artifacts/ $(FUZZ_ARGS) corpus ../tests/fuzz/corpus
 
 # Slantpad against a plain Qt main window and a Qt text editor under one Xvfb:

@@ -116,6 +116,12 @@ class Session:
     def wait_window(self, name, timeout=30):
         return wait_for(lambda: self.windows(name), timeout, what=f'window "{name}"')[0]
 
+    def wait_focus(self, wid, timeout=15):
+        """Waits until the window has the keyboard focus: keys sent from then
+        on reach it (a dialog that shows is not yet one that types)."""
+        return wait_for(lambda: self.x('getwindowfocus', check=False) == str(wid), timeout,
+                        what=f'the focus in window {wid}')
+
     def window_name(self, wid):
         return self.x('getwindowname', wid)
 

@@ -3,10 +3,9 @@ LeakSanitizer at exit: no leak may come from the program's own code.
 Run as `python3 e2e/leaks.py PROGRAM`."""
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Timeout  # noqa: E402
+from harness import Timeout, wait_for  # noqa: E402
 from scenarios import Scenario, check, focus, type_text  # noqa: E402
 import xclose  # noqa: E402
 
@@ -29,9 +28,9 @@ def session_without_leaks(program):
         s.key('ctrl+n')
         focus(s, wid)
         s.key('alt+s', 'a')
-        time.sleep(1)
+        s.wait_focus(s.wait_window('请输入角度', timeout=15))
         s.key('Escape')
-        time.sleep(0.5)
+        wait_for(lambda: not s.windows('请输入角度'), timeout=15, what='the angle dialog to close')
         xclose.close_window(f':{s.display}', int(wid))
         code = s.exit_code(timeout=60)
         s.log.flush()

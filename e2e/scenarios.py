@@ -172,7 +172,9 @@ def open_angle_dialog(s, wid):
     focus(s, wid)
     s.key('alt+s')
     s.key('a')
-    return s.wait_window('请输入角度', timeout=10)
+    dialog = s.wait_window('请输入角度', timeout=10)
+    s.wait_focus(dialog)
+    return dialog
 
 
 def scenario_angle(sc):
@@ -226,7 +228,7 @@ def scenario_files(sc):
         s.key('ctrl+s')
         dialog = wait_for(lambda: [w for w in s.windows('.') if w != wid and 'Slantpad' not in s.window_name(w)],
                           what='the file dialog')
-        time.sleep(0.5)
+        s.wait_focus(dialog[0])
         s.type(target)
         s.key('Return')
         wait_for(lambda: os.path.exists(target), what='the saved file')
@@ -256,10 +258,11 @@ def scenario_print(sc):
             if others:
                 s.key('Return')
             time.sleep(0.3)
-        wait_for(lambda: os.path.exists(pdf) and os.path.getsize(pdf) > 0, timeout=15, what='the PDF')
-        time.sleep(0.5)
         out = os.path.join(s.tmp, 'page')
-        subprocess.run(['pdftoppm', '-r', '50', '-f', '1', '-l', '1', '-png', pdf, out], check=True)
+        # The file shows before it is complete: it is read once it reads whole.
+        wait_for(lambda: os.path.exists(pdf) and os.path.getsize(pdf) > 0 and subprocess.run(
+            ['pdftoppm', '-r', '50', '-f', '1', '-l', '1', '-png', pdf, out], capture_output=True).returncode == 0,
+            timeout=15, what='the complete PDF')
         png = [f for f in os.listdir(s.tmp) if f.startswith('page') and f.endswith('.png')][0]
         ppm = subprocess.run(['convert', os.path.join(s.tmp, png), '-depth', '8', 'ppm:-'], capture_output=True, check=True).stdout
         from harness import Image
@@ -359,6 +362,73 @@ def scenario_scale2(sc):
         check(s.proc.poll() is None, 'still running')
 
 
+def scenario_horizontal_wheel_while_editing(sc):
+    # A window smaller than the canvas, so the view could scroll either way.
+    with sc.session() as s:
+        wid, _ = sc.start(s)
+        s.x('windowsize', '--sync', wid, 640, 520)
+        img = s.wait_pixels(lambda i: canvas_origin(i) is not None and i.at(650, 200) == BLACK, what='the small window')
+        cx, cy = canvas_origin(img)
+        _, _, width, height = s.geometry(wid)
+        window = (0, 0, width, height)
+        type_text(s, cx, cy, (150, 250), ['Hello'])
+        around = (cx + 100, cy + 150, cx + 300, cy + 300)
+        before = s.wait_pixels(lambda i: has_frame(i, around) and ink(i, around) is not None,
+                               what='the frame while editing')
+        frame = frame_pixels(before, window)
+        for button in (6, 7, 7, 6, 7):
+            s.x('click', button)
+        # Keys come after the wheel in the same queue: once this letter shows,
+        # the wheel has been handled.
+        s.type('W')
+        after = s.wait_pixels(lambda i: (ink(i, around) or (0,) * 5)[4] > ink(before, around)[4],
+                              what='the letter typed after the wheel')
+        check(canvas_origin(after) == (cx, cy), f'the view did not scroll: {canvas_origin(after)}')
+        shown = frame_pixels(after, window)
+        check(shown < frame * 1.5, f'one frame: {shown} frame pixels after the wheel, {frame} before')
+        s.key('Escape')
+        s.wait_pixels(lambda i: no_frame(i, window) and ink(i, around) is not None,
+                      what='the text without any frame after Esc')
+
+
+def resident_mb(pid):
+    with open(f'/proc/{pid}/status') as f:
+        for line in f:
+            if line.startswith('VmRSS:'):
+                return int(line.split()[1]) / 1024
+    return 0
+
+
+def scenario_memory_after_huge_window(sc):
+    with sc.session() as s:
+        wid, _ = sc.start(s)
+        _, _, width, height = s.geometry(wid)
+        pid = s.proc.pid
+        # The first seconds still load fonts and the like; what one round trip
+        # through a small size costs belongs to "before".
+        s.x('windowsize', '--sync', wid, width - 100, height - 100)
+        s.x('windowsize', '--sync', wid, width, height)
+        s.wait_pixels(lambda i: canvas_origin(i) is not None, what='the canvas')
+        before = resident_mb(pid)
+        for big in ((3840, 2160), (16000, 16000)):
+            s.x('windowsize', '--sync', wid, *big)
+            _, _, bw, bh = s.geometry(wid)
+            image_mb = bw * bh * 4 / 2 ** 20
+            wait_for(lambda: resident_mb(pid) > before + image_mb / 2, timeout=60,
+                     what=f'the {bw}x{bh} window painted')
+            s.x('windowsize', '--sync', wid, width, height)
+            s.key('ctrl+n')
+            s.key('ctrl+n')
+            s.wait_pixels(lambda i: canvas_origin(i) is not None, what='the canvas again')
+            try:
+                wait_for(lambda: resident_mb(pid) < before + 50, timeout=20,
+                         what=f'memory back after {bw}x{bh}')
+            except Timeout:
+                raise AssertionError(f'after a {bw}x{bh} window {resident_mb(pid):.0f} MB stay resident, '
+                                     f'{before:.0f} MB before')
+        check(s.proc.poll() is None, 'still running')
+
+
 SCENARIOS = {
     'scale2': scenario_scale2,
     'startup': scenario_startup,
@@ -367,6 +437,8 @@ SCENARIOS = {
     'files': scenario_files,
     'print': scenario_print,
     'close_while_editing': scenario_close_while_editing,
+    'horizontal_wheel_while_editing': scenario_horizontal_wheel_while_editing,
+    'memory_after_huge_window': scenario_memory_after_huge_window,
 }
 
 if __name__ == '__main__':

@@ -35,6 +35,12 @@ constexpr int kHeight = 240;
 // one execution stays in the millisecond range (every later keystroke
 // measures the whole line again). Long results have tests of their own.
 constexpr size_t kMaxImeUnits = 160;
+// Every keystroke measures its whole line again, so a run's cost grows with
+// the square of the text it builds: random scripts of a few kilobytes made
+// lines of thousands of units and took seconds each. Past this much text the
+// script's typing is read but not sent, and its other keys go on (Backspace
+// brings the text under it again). Still far more than the window shows.
+constexpr size_t kMaxTextUnits = 96;
 
 [[noreturn]] void Fail(const char* what, long a = 0, long b = 0)
 {
@@ -70,11 +76,14 @@ struct Model {
     size_t line = 0;
     size_t column = 0;
     bool imeResult = false;
+    size_t units = 0;
 
+    bool Full() const { return units >= kMaxTextUnits; }
     void Insert(const std::u16string& text)
     {
         lines[line].insert(column, text);
         column += text.size();
+        units += text.size();
     }
     void Split()
     {
@@ -82,16 +91,19 @@ struct Model {
         lines[line].erase(column);
         lines.insert(lines.begin() + std::ptrdiff_t(line + 1), tail);
         ++line;
+        ++units; // a line costs a measurement as a unit does
         column = 0;
     }
     void Backspace()
     {
         if (column > 0) {
             lines[line].erase(--column, 1);
+            --units;
         } else if (line > 0) {
             column = lines[line - 1].size();
             lines[line - 1] += lines[line];
             lines.erase(lines.begin() + std::ptrdiff_t(line));
+            --units;
             --line;
         }
     }
@@ -99,9 +111,11 @@ struct Model {
     {
         if (column < lines[line].size()) {
             lines[line].erase(column, 1);
+            --units;
         } else if (line + 1 < lines.size()) {
             lines[line] += lines[line + 1];
             lines.erase(lines.begin() + std::ptrdiff_t(line + 1));
+            --units;
         }
     }
     void Move(UINT key)
@@ -308,8 +322,15 @@ std::u16string ImeText(Script& s)
         if (i < 8 && !s.AtEnd()) {
             units.push_back(char16_t(s.Unit()));
         } else {
+            // From the ranges an input method gives and the awkward ones,
+            // not from all of them: units of every script made each result
+            // load a dozen fallback fonts, which cost more than the editing.
+            static const char16_t kRanges[][2] = {{0x4E00, 0x9FFF}, {0x0020, 0x007E}, {0x3000, 0x303F},
+                                                  {0xFF00, 0xFFEF}, {0x0300, 0x036F}, {0xD800, 0xDFFF},
+                                                  {0x0000, 0x001F}, {0xFFF0, 0xFFFF}};
             state = state * 1103515245u + 12345u;
-            units.push_back(char16_t(state >> 16));
+            const char16_t* range = kRanges[(state >> 8) % (sizeof(kRanges) / sizeof(kRanges[0]))];
+            units.push_back(char16_t(range[0] + (state >> 16) % (range[1] - range[0] + 1u)));
         }
     }
     return units;
@@ -331,6 +352,7 @@ void Step(Run& run)
 {
     Script& s = *run.script;
     const uint8_t op = s.Byte();
+    const bool full = run.tool->model.Full();
     switch (op % 16) {
     case 0: { // a key of any virtual-key code
         static const UINT kMessages[] = {WM_KEYDOWN, WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP};
@@ -350,21 +372,29 @@ void Step(Run& run)
     case 4: {
         static const UINT kMessages[] = {WM_CHAR, WM_CHAR, WM_CHAR, WM_SYSCHAR, WM_DEADCHAR, WM_UNICHAR};
         const UINT message = kMessages[s.Byte() % 6];
-        PostMessageW(g_window, message, s.Unit(), 1);
+        const UINT unit = s.Unit();
+        if (!full)
+            PostMessageW(g_window, message, unit, 1);
         break;
     }
     case 5: // printable text, the common case
-        for (int n = 1 + s.Byte() % 8; n > 0; --n)
-            PostMessageW(g_window, WM_CHAR, 0x20 + s.Byte() % 0x5F, 1);
+        for (int n = 1 + s.Byte() % 8; n > 0; --n) {
+            const UINT unit = 0x20 + s.Byte() % 0x5F;
+            if (!full)
+                PostMessageW(g_window, WM_CHAR, unit, 1);
+        }
         break;
-    case 6: // an input-method result
-        Commit(ImeText(s), false);
+    case 6: { // an input-method result
+        const std::u16string text = ImeText(s);
+        if (!full)
+            Commit(text, false);
         break;
+    }
     case 7: // a pre-edit change, or a composition message with whatever the context holds
         if (s.Byte() & 1)
             Commit(ImeText(s), true);
-        else
-            PostMessageW(g_window, WM_IME_COMPOSITION, 0, LPARAM(s.Byte() & 1 ? GCS_RESULTSTR : GCS_COMPSTR));
+        else if (const LPARAM which = s.Byte() & 1 ? GCS_RESULTSTR : GCS_COMPSTR; !full || which != GCS_RESULTSTR)
+            PostMessageW(g_window, WM_IME_COMPOSITION, 0, which); // a result inserts the context's again
         break;
     case 8: { // a mouse message
         const UINT message = WM_MOUSEMOVE + s.Byte() % (WM_MOUSELAST - WM_MOUSEMOVE + 1);

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <cwchar>
@@ -188,6 +189,23 @@ void GdiPrepareImages(int width, int height, int count)
         if (p.preparing == 0)
             p.idle.notify_all();
     }
+}
+
+void GdiTrimImages(int width, int height)
+{
+    // What a fitting request could take, and at least one large image's worth.
+    const size_t limit = 2 * std::max(blockLength(width, height), blockLength(1024, 256));
+    Block gone[kKept];
+    {
+        Pool& p = pool();
+        std::lock_guard<std::mutex> lock(p.mutex);
+        for (int i = 0; i < kKept; ++i)
+            if (p.kept[i].base && p.kept[i].length > limit)
+                std::swap(gone[i], p.kept[i]);
+    }
+    for (const Block& b : gone)
+        if (b.base)
+            munmap(b.base, b.length);
 }
 
 void GdiFillPixels(uint32_t* pixels, size_t n, uint32_t value)

@@ -20,6 +20,11 @@ QImage GdiNewImage(int width, int height);
 // an image asked for before the helper is done is made as usual.
 void GdiPrepareImages(int width, int height, int count);
 
+// A window shrank to width x height: kept memory that could serve only larger
+// images goes back to the system, so a window once made huge does not hold
+// its memory for the rest of the run.
+void GdiTrimImages(int width, int height);
+
 // Sets n pixels to one value: the C library's wide fill, which runs several
 // times faster than a plain loop over 32-bit stores.
 void GdiFillPixels(uint32_t* pixels, size_t n, uint32_t value);

@@ -127,6 +127,13 @@ bool applyClientSize(UserWindow& w)
     if (w.surface) {
         // Layout resizes a window several times before it is first shown; the
         // pixels follow only when they are next drawn or shown (ensureSurface).
+        // A smaller window gives its pixels back at once: a window whose
+        // children cover it is never drawn again, and would keep them.
+        const QSize held = w.surface->image.size();
+        if (held.width() > size.width() || held.height() > size.height()) {
+            ensureSurface(w);
+            GdiTrimImages(size.width(), size.height());
+        }
         QRegion fresh = QRegion(QRect(QPoint(0, 0), size)) - QRegion(QRect(QPoint(0, 0), old));
         if (!fresh.isEmpty())
             invalidate(w, fresh, true);

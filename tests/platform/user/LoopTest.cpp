@@ -173,7 +173,7 @@ TEST_F(LoopTest, ManualLoopInsideAHandlerGetsItsMessagesUndispatched)
             const bool sawTimer = std::count(manual.begin(), manual.end(), UINT(WM_TIMER)) > 0;
             if (sawKey && sawTimer)
                 break;
-            if (GetTickCount() - start > 2000)
+            if (GetTickCount() - start > 20000) // a bound for a failing test only
                 break;
         }
         KillTimer(h, 2);

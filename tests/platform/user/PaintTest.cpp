@@ -203,6 +203,30 @@ TEST_F(PaintTest, SurfaceInKeptMemoryStartsWhite)
             ASSERT_EQ(image.pixel(x, y) | 0xFF000000, kWhite) << x << "," << y;
 }
 
+// A window that shrinks gives back its pixels before it is painted again
+// (one its children cover never is), and the memory kept for images of its
+// old size goes with them.
+TEST_F(PaintTest, AShrunkWindowGivesItsLargePixelsBackAtOnce)
+{
+    HWND h = makeWindow(3000, 2000);
+    fillBlack(h);
+    {
+        // An off-screen bitmap of the large size, freed into kept memory.
+        const QImage bitmap = GdiNewImage(3000, 2000);
+        ASSERT_FALSE(bitmap.isNull());
+    }
+    MoveWindow(h, 10, 10, 300, 200, FALSE);
+    RECT rc;
+    GetClientRect(h, &rc);
+    const UserWindow* w = UserRegistry::find(h);
+    ASSERT_TRUE(w && w->surface);
+    EXPECT_EQ(w->surface->image.size(), QSize(rc.right, rc.bottom)) << "the surface follows at once";
+    EXPECT_EQ(surfacePixel(h, 5, 5), kBlack) << "what was drawn stays";
+    const GdiPixelStats before = GdiPixelStatistics();
+    const QImage again = GdiNewImage(3000, 2000);
+    EXPECT_EQ(GdiPixelStatistics().reused, before.reused) << "no memory of the large size was kept";
+}
+
 TEST_F(PaintTest, QtResizeOfAShownWindowPostsSize)
 {
     HWND h = makeWindow(100, 60);

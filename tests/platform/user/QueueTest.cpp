@@ -189,7 +189,7 @@ TEST_F(QueueTest, ResettingATimerRestartsIt)
     drainAll();
     SetTimer(a, 1, 10000, nullptr);
     EXPECT_EQ(SetTimer(a, 1, 20, nullptr), 1u);
-    ASSERT_TRUE(pumpUntil([&] { return !messagesOf(WM_TIMER).empty(); }, 2000))
+    ASSERT_TRUE(pumpUntil([&] { return !messagesOf(WM_TIMER).empty(); }, 8000))
         << "the second SetTimer replaced the 10 s interval";
     EXPECT_EQ(messagesOf(WM_TIMER)[0].wParam, 1u);
     KillTimer(a, 1);

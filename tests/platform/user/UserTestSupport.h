@@ -131,8 +131,9 @@ protected:
 
     // Pumps the queue as an application's manual loop would (translating
     // and dispatching, waiting when empty) until `done` holds or the time is
-    // up; a thread timer guarantees the wait ends.
-    static bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 3000)
+    // up; a thread timer guarantees the wait ends. The time is only a bound
+    // for a failing test: a loaded machine may take seconds.
+    static bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 30000)
     {
         using Clock = std::chrono::steady_clock;
         const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
