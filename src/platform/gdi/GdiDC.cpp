@@ -548,9 +548,7 @@ QRect GdiDC::fillDeviceRect(const QRect& r0, uint32_t colour, bool throughRop2, 
     }
     pixelClipRects(m_pixelClips);
     SpanWriter w(image(), m_pixelClips, throughRop2 ? rop2Mask(rop2, colour) : copyMask(colour));
-    const QRect pr = scale().pixels(r);
-    for (int y = pr.top(); y <= pr.bottom(); ++y)
-        w.span(y, pr.left(), pr.right() + 1);
+    w.fill(scale().pixels(r));
     return r;
 }
 
