@@ -107,7 +107,10 @@ void BM_TypedCharacter(benchmark::State& state)
     for (auto _ : state) {
         tool.OnKeyMessage(WM_CHAR, 'x', 1, 0);
         state.PauseTiming();
-        tool.DeleteChar(TRUE); // back to 60 units; the next keystroke renders
+        // Back to 60 units, rendered, so that the next keystroke has a change
+        // to draw: unrendered, the text would equal what is on screen.
+        tool.DeleteChar(TRUE);
+        tool.RenderText();
         state.ResumeTiming();
     }
 }
