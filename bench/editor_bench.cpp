@@ -12,6 +12,7 @@
 #include <QTextCursor>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -29,11 +30,22 @@ std::u16string LineText(int i)
     return line;
 }
 
+// Lines as the key-to-pixel probe types them: 40 characters, a space after
+// every fifth.
+std::u16string ProbeLineText(int i)
+{
+    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::u16string line;
+    for (int c = 0; c < 40; ++c)
+        line += c % 6 == 5 ? u' ' : char16_t(alphabet[(i * 7 + c) % int(sizeof alphabet - 1)]);
+    return line;
+}
+
 // A window, its client DC prepared as tracking prepares it, and a tool with
 // `lines` lines of 60 characters at 45 degrees, the caret in the middle.
 class Editing {
 public:
-    explicit Editing(int lines)
+    explicit Editing(int lines, std::u16string (*text)(int) = LineText, CPoint start = CPoint(60, 520))
     {
         m_window.Open(1000, 1000, DefWindowProcW);
         m_window.FillClient();
@@ -42,10 +54,10 @@ public:
         for (int i = 0; i < lines; ++i) {
             if (i > 0)
                 m_tool->NewLine();
-            const std::u16string text = LineText(i);
-            m_tool->InsertText(CString(text.c_str(), int(text.size())));
+            const std::u16string line = text(i);
+            m_tool->InsertText(CString(line.c_str(), int(line.size())));
         }
-        m_tool->m_ptStart = CPoint(60, 520);
+        m_tool->m_ptStart = start;
         m_tool->DrawFeedback(m_window.m_dc.get(), TF_BEGIN | TF_DRAW | MK_LBUTTON);
         m_tool->m_nCaretLine = lines / 2;
         m_tool->m_nCaretColumn = kColumns / 2;
@@ -71,11 +83,34 @@ void BM_TypedCharacter(benchmark::State& state)
     for (auto _ : state) {
         tool.OnKeyMessage(WM_CHAR, 'x', 1, 0);
         state.PauseTiming();
-        tool.DeleteChar(TRUE); // back to 60 units; the next keystroke renders
+        // Back to 60 units, rendered, so that the next keystroke has a change
+        // to draw: unrendered, the text would equal what is on screen.
+        tool.DeleteChar(TRUE);
+        tool.RenderText();
         state.ResumeTiming();
     }
 }
 BENCHMARK(BM_TypedCharacter)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// What the key-to-pixel probe does: 'a' and Backspace in turn at the end of
+// line 20 (or the last), where each key moves the frame's right edge.
+void BM_TypedAtLineEnd(benchmark::State& state)
+{
+    const int lines = int(state.range(0));
+    Editing editing(lines, ProbeLineText, CPoint(30, 250));
+    CRotatedTextTool& tool = editing.tool();
+    tool.m_nCaretLine = std::min(lines, 20) - 1;
+    tool.m_nCaretColumn = tool.m_lines[size_t(tool.m_nCaretLine)].GetLength();
+    bool type = true;
+    for (auto _ : state) {
+        if (type)
+            tool.OnKeyMessage(WM_CHAR, 'a', 1, 0);
+        else
+            tool.OnKeyMessage(WM_KEYDOWN, VK_BACK, 1, 0);
+        type = !type;
+    }
+}
+BENCHMARK(BM_TypedAtLineEnd)->Arg(1)->Arg(20)->Arg(100)->Unit(benchmark::kMicrosecond);
 
 void BM_ArrowKey(benchmark::State& state)
 {

@@ -7,6 +7,8 @@
 namespace {
 
 constexpr double kPiece = 16.0;
+// Two places of an edge at most this far apart are covered by one band.
+constexpr int kNearEdges = 16;
 
 // The parts of `r` outside `cut`, as up to four rectangles.
 void Subtract(const CRect& r, const CRect& cut, std::vector<CRect>& out)
@@ -72,6 +74,16 @@ void DamageArea::AddOutlineChange(const CRect& from, const CRect& to, int width)
             Add(horizontal ? CRect(lo - w, at - w, hi + w, at + w) : CRect(at - w, lo - w, at + w, hi + w));
         };
         if (atA != atB) {
+            // An edge that moved a little (the right edge as a line grows by
+            // a character) is one band over both places: each band costs a
+            // restore, a frame and the lines it meets.
+            const int apart = atA < atB ? atB - atA : atA - atB;
+            if (apart <= kNearEdges) {
+                const int at0 = std::min(atA, atB), at1 = std::max(atA, atB);
+                const int lo = std::min(loA, loB), hi = std::max(hiA, hiB);
+                Add(horizontal ? CRect(lo - w, at0 - w, hi + w, at1 + w) : CRect(at0 - w, lo - w, at1 + w, hi + w));
+                return;
+            }
             band(atA, loA, hiA);
             band(atB, loB, hiB);
             return;

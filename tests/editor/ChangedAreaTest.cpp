@@ -121,4 +121,34 @@ TEST_F(ChangedAreaTest, KeystrokeLeavesFarPixelsAlone)
     tool.OnEndTrack(-1);
 }
 
+// Each key at the end of the longest line moves the frame's edges a little:
+// its old and new places, and the lines they pass, are drawn as one band.
+TEST_F(ChangedAreaTest, KeysAtTheEndOfTheLongestLineGiveTheFullRenderingEachTime)
+{
+    for (int angle : {45, 0, 90, 30, 135, 225, 300}) {
+        SCOPED_TRACE(testing::Message() << "angle " << angle);
+        m_dc->SetROP2(R2_COPYPEN);
+        for (int y = 0; y < 1000; y += 8)
+            for (int x = 0; x < 1000; x += 8)
+                m_dc->FillSolidRect(x, y, 8, 8, RGB(BYTE(x / 4), BYTE(255 - y / 4), BYTE((x * 3 + y) % 251)));
+        PrepareForTracking();
+        CRotatedTextTool tool(&m_view);
+        tool.SetAngle(angle);
+        BeginAt(tool, 500, 500);
+        for (int i = 0; i < 8; ++i)
+            Type(tool, std::u16string(i ? u"\r" : u"") + u"line " + char16_t(u'a' + i) + u" of the text, wide W");
+        const char16_t keys[] = u"aW.i\u4E2Dm ";
+        for (int step = 0; step < 14; ++step) {
+            if (step % 2 == 0)
+                tool.InsertText(CString(WCHAR(keys[(step / 2) % 7])));
+            else
+                tool.DeleteChar(TRUE);
+            tool.RenderText();
+            const QImage changed = Snapshot();
+            ASSERT_EQ(Differences(changed, FullRendering(tool)), 0) << "step " << step;
+        }
+        tool.OnEndTrack(-1);
+    }
+}
+
 } // namespace

@@ -12,6 +12,7 @@
 
 #include <QPagedPaintDevice>
 #include <QPaintDevice>
+#include <QPolygonF>
 #include <QPageLayout>
 
 #include <climits>
@@ -548,9 +549,7 @@ QRect GdiDC::fillDeviceRect(const QRect& r0, uint32_t colour, bool throughRop2, 
     }
     pixelClipRects(m_pixelClips);
     SpanWriter w(image(), m_pixelClips, throughRop2 ? rop2Mask(rop2, colour) : copyMask(colour));
-    const QRect pr = scale().pixels(r);
-    for (int y = pr.top(); y <= pr.bottom(); ++y)
-        w.span(y, pr.left(), pr.right() + 1);
+    w.fill(scale().pixels(r));
     return r;
 }
 
@@ -928,64 +927,95 @@ bool GdiDC::textOut(int x, int y, UINT options, const RECT* rect, const WCHAR* t
     for (const QPointF& p : cell)
         box |= QRectF(p, QSizeF(1, 1));
 
-    QPainter* p = nullptr;
-    QPainter local;
     // Pieces of a long line wholly outside what may be painted are skipped.
     QRectF visible;
     // Glyphs are drawn on the pixels themselves, at the full resolution of
     // the image; everything below is in its pixels.
     const GdiScale s = scale();
     const QTransform pt = s.isUnit() ? t : t * s.transform();
-    if (m_kind == Kind::Device) {
-        p = painter();
-        if (p)
-            p->save();
-    } else if (QImage* img = image()) {
-        pixelClipRects(m_pixelClips);
-        if (m_pixelClips.empty()) {
-            touched(changed);
-            return true;
-        }
-        if (local.begin(img)) {
-            p = &local;
+    QImage* img = nullptr;
+    if (m_kind != Kind::Device) {
+        img = image();
+        if (img) {
+            pixelClipRects(m_pixelClips);
+            if (m_pixelClips.empty()) {
+                touched(changed);
+                return true;
+            }
             QRect bound;
             for (const QRect& c : m_pixelClips)
                 bound |= c;
             visible = QRectF(bound);
-            if (m_pixelClips.size() > 1 || m_pixelClips.front() != img->rect()) {
-                QRegion region;
-                region.setRects(m_pixelClips.data(), int(m_pixelClips.size()));
-                p->setClipRegion(region);
-            }
         }
     }
-    if (p) {
-        if ((options & ETO_CLIPPED) && rect) {
-            const QRect r = s.pixels(deviceRectOf(rect->left, rect->top, rect->right, rect->bottom));
-            p->setClipRect(r, p->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
-            if (!visible.isNull())
-                visible &= QRectF(r);
-        }
-        p->setRenderHint(QPainter::TextAntialiasing, face.antialiased);
-        p->setRenderHint(QPainter::Antialiasing, face.antialiased);
-        p->setPen(qcolor(m_state.textColor));
-        p->setTransform(pt);
+    QRect clipped; // ETO_CLIPPED's rectangle, in pixels
+    if ((options & ETO_CLIPPED) && rect) {
+        clipped = s.pixels(deviceRectOf(rect->left, rect->top, rect->right, rect->bottom));
+        if (!visible.isNull())
+            visible &= QRectF(clipped);
+    }
+
+    // Where only a small part of the line may be painted (a keystroke's
+    // change), glyphs that cannot reach it are left out: they would put no
+    // pixel there. `reach` is that part turned into the run's own
+    // coordinates, and a line none of whose glyphs reaches it is not drawn.
+    struct Part {
+        double x;
+        QGlyphRun glyphs;
+    };
+    std::vector<Part> parts;
+    {
         const bool cull = !run.pieces.empty() && !visible.isNull();
-        // Where only a small part of the line may be painted (a keystroke's
-        // change), glyphs that cannot reach it are left out: they would put
-        // no pixel there. `reach` is that part in the run's own coordinates.
         bool glyphCull = false;
-        QRectF reach;
-        if (!visible.isNull() && t.isInvertible()) {
-            reach = t.inverted().mapRect(visible.adjusted(-2, -2, 2, 2));
-            glyphCull = reach.width() < run.advance;
+        QPolygonF reach;
+        QRectF reachBox;
+        if (!visible.isNull() && pt.isInvertible()) {
+            reach = pt.inverted().map(QPolygonF(visible.adjusted(-2, -2, 2, 2)));
+            reachBox = reach.boundingRect();
+            glyphCull = reachBox.width() < run.advance || reachBox.height() < face.ascent + face.descent;
         }
+        // Separating axes of the turned clip (a parallelogram): its two edge
+        // directions; the box's own axes are tested through reachBox.
+        double axis[2][2] = {{0, 0}, {0, 0}};
+        double lo[2] = {0, 0}, hi[2] = {0, 0};
+        if (glyphCull && reach.size() >= 4) {
+            for (int k = 0; k < 2; ++k) {
+                const QPointF e = reach[k + 1] - reach[k];
+                axis[k][0] = -e.y();
+                axis[k][1] = e.x();
+                lo[k] = hi[k] = 0;
+                for (int c = 0; c < 4; ++c) {
+                    const double d = reach[c].x() * axis[k][0] + reach[c].y() * axis[k][1];
+                    lo[k] = c ? std::min(lo[k], d) : d;
+                    hi[k] = c ? std::max(hi[k], d) : d;
+                }
+            }
+        }
+        const auto mayReach = [&](const QRectF& g) {
+            if (g.right() < reachBox.left() || g.left() > reachBox.right() || g.bottom() < reachBox.top() ||
+                g.top() > reachBox.bottom())
+                return false;
+            if (reach.size() < 4)
+                return true;
+            const QPointF corners[4] = {g.topLeft(), g.topRight(), g.bottomLeft(), g.bottomRight()};
+            for (int k = 0; k < 2; ++k) {
+                double a = 0, b = 0;
+                for (int c = 0; c < 4; ++c) {
+                    const double d = corners[c].x() * axis[k][0] + corners[c].y() * axis[k][1];
+                    a = c ? std::min(a, d) : d;
+                    b = c ? std::max(b, d) : d;
+                }
+                if (b < lo[k] || a > hi[k])
+                    return false;
+            }
+            return true;
+        };
         run.forEachPiece([&](const GdiTextRun& piece, double x) {
             if (cull && !pt.mapRect(piece.inkBox.translated(x, 0)).adjusted(-2, -2, 2, 2).intersects(visible))
                 return;
             for (const QGlyphRun& g : piece.glyphs) {
                 if (!glyphCull) {
-                    p->drawGlyphRun(QPointF(x, 0), g);
+                    parts.push_back(Part{x, g});
                     continue;
                 }
                 const QList<quint32> indexes = g.glyphIndexes();
@@ -996,8 +1026,8 @@ bool GdiDC::textOut(int x, int y, UINT options, const RECT* rect, const WCHAR* t
                 QList<quint32> keptIndexes;
                 QList<QPointF> keptPositions;
                 for (qsizetype k = 0; k < indexes.size() && k < positions.size(); ++k) {
-                    const double gx = positions[k].x() + x;
-                    if (gx + 2 * wide >= reach.left() && gx - wide <= reach.right()) {
+                    const QPointF at = positions[k] + QPointF(x, 0);
+                    if (mayReach(QRectF(at.x() - wide, at.y() - wide, 3 * wide, 2 * wide))) {
                         keptIndexes.append(indexes[k]);
                         keptPositions.append(positions[k]);
                     }
@@ -1005,15 +1035,42 @@ bool GdiDC::textOut(int x, int y, UINT options, const RECT* rect, const WCHAR* t
                 if (keptIndexes.isEmpty())
                     continue;
                 if (keptIndexes.size() == indexes.size()) {
-                    p->drawGlyphRun(QPointF(x, 0), g);
+                    parts.push_back(Part{x, g});
                     continue;
                 }
                 QGlyphRun part = g;
                 part.setGlyphIndexes(keptIndexes);
                 part.setPositions(keptPositions);
-                p->drawGlyphRun(QPointF(x, 0), part);
+                parts.push_back(Part{x, part});
             }
         });
+    }
+
+    QPainter* p = nullptr;
+    QPainter local;
+    if (parts.empty()) {
+        // Nothing can show.
+    } else if (m_kind == Kind::Device) {
+        p = painter();
+        if (p)
+            p->save();
+    } else if (img && local.begin(img)) {
+        p = &local;
+        if (m_pixelClips.size() > 1 || m_pixelClips.front() != img->rect()) {
+            QRegion region;
+            region.setRects(m_pixelClips.data(), int(m_pixelClips.size()));
+            p->setClipRegion(region);
+        }
+    }
+    if (p) {
+        if ((options & ETO_CLIPPED) && rect)
+            p->setClipRect(clipped, p->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+        p->setRenderHint(QPainter::TextAntialiasing, face.antialiased);
+        p->setRenderHint(QPainter::Antialiasing, face.antialiased);
+        p->setPen(qcolor(m_state.textColor));
+        p->setTransform(pt);
+        for (const Part& part : parts)
+            p->drawGlyphRun(QPointF(part.x, 0), part.glyphs);
         if (p == &local)
             local.end();
         else

@@ -127,26 +127,51 @@ void SpanWriter::span(int y, int x0, int x1)
 {
     if (x1 <= x0)
         return;
-    m_touched |= QRect(x0, y, x1 - x0, 1);
+    if (m_left >= m_right) {
+        m_left = x0;
+        m_right = x1;
+        m_top = m_bottom = y;
+    } else {
+        m_left = std::min(m_left, x0);
+        m_right = std::max(m_right, x1);
+        m_top = std::min(m_top, y);
+        m_bottom = std::max(m_bottom, y);
+    }
     if (!m_bits)
         return;
-    const uint32_t am = m_mask.andMask & kRgb, xm = m_mask.xorMask & kRgb;
-    if (am == kRgb && xm == 0)
+    if ((m_mask.andMask & kRgb) == kRgb && (m_mask.xorMask & kRgb) == 0)
         return; // leaves every pixel as it is (a white pen under NOT-XOR, R2_NOP)
     for (const QRect& c : m_clips) {
         if (y < c.top() || y > c.bottom())
             continue;
         const int a = std::max(x0, c.left()), b = std::min(x1, c.right() + 1);
-        if (a >= b)
-            continue;
-        uint32_t* row = reinterpret_cast<uint32_t*>(m_bits + qsizetype(y) * m_bpl);
-        if (am == 0) {
-            GdiFillPixels(row + a, size_t(b - a), xm | kOpaque);
-            continue;
-        }
-        for (int x = a; x < b; ++x)
-            row[x] = ((row[x] & am) ^ xm) | kOpaque;
+        if (a < b)
+            write(reinterpret_cast<uint32_t*>(m_bits + qsizetype(y) * m_bpl), a, b);
     }
+}
+
+void SpanWriter::fill(const QRect& block)
+{
+    if (!m_bits || block.isEmpty())
+        return;
+    if ((m_mask.andMask & kRgb) == kRgb && (m_mask.xorMask & kRgb) == 0)
+        return;
+    for (const QRect& c : m_clips) {
+        const QRect part = block & c;
+        for (int y = part.top(); y <= part.bottom(); ++y)
+            write(reinterpret_cast<uint32_t*>(m_bits + qsizetype(y) * m_bpl), part.left(), part.right() + 1);
+    }
+}
+
+void SpanWriter::write(uint32_t* row, int a, int b) const
+{
+    const uint32_t am = m_mask.andMask & kRgb, xm = m_mask.xorMask & kRgb;
+    if (am == 0) {
+        GdiFillPixels(row + a, size_t(b - a), xm | kOpaque);
+        return;
+    }
+    for (int x = a; x < b; ++x)
+        row[x] = ((row[x] & am) ^ xm) | kOpaque;
 }
 
 } // namespace gdiraster

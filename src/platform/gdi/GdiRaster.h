@@ -56,15 +56,23 @@ class SpanWriter {
 public:
     SpanWriter(QImage* image, const std::vector<QRect>& clips, Rop2Mask mask);
     void span(int y, int x0, int x1); // [x0, x1) on row y
+    // Every row of `block`, clip by clip: the same pixels as a span per row,
+    // without visiting the rows no clip takes in. Records nothing.
+    void fill(const QRect& block);
     void setMask(Rop2Mask mask) { m_mask = mask; }
-    const QRect& touched() const { return m_touched; }
+    QRect touched() const
+    {
+        return m_left < m_right ? QRect(QPoint(m_left, m_top), QPoint(m_right - 1, m_bottom)) : QRect();
+    }
 
 private:
+    void write(uint32_t* row, int a, int b) const;
+
     uchar* m_bits = nullptr;
     qsizetype m_bpl = 0;
     const std::vector<QRect>& m_clips;
     Rop2Mask m_mask;
-    QRect m_touched;
+    int m_left = 0, m_top = 0, m_right = 0, m_bottom = 0; // [left, right) x [top, bottom]
 };
 
 // A line with the last pixel excluded; every pixel whose major coordinate

@@ -17,6 +17,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QResizeEvent>
@@ -190,6 +191,57 @@ bool UserWidget::event(QEvent* e)
     return QWidget::event(e);
 }
 
+// The painter clips every row of an image it draws against the whole paint
+// region, which for a keystroke's tall, thin boxes costs far more than the
+// copy itself. Where the painter paints straight into the window's image,
+// at the same pixel ratio and in a format of the same pixels, the rows are
+// copied there instead; the region's rectangles do not overlap.
+namespace {
+
+bool copyToBackingStore(QPainter& p, const QImage& image, const QRegion& region, const QRect& shown)
+{
+    QPaintEngine* engine = p.paintEngine();
+    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image)
+        return false;
+    auto* target = static_cast<QImage*>(device);
+    const QTransform& t = p.deviceTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()) ||
+        target->devicePixelRatio() != 1.0 || image.devicePixelRatio() != 1.0 || image.depth() != 32 ||
+        target->depth() != 32)
+        return false;
+    const QImage::Format from = image.format(), to = target->format();
+    // Opaque pixels read the same in all three formats once alpha is set.
+    const auto opaque32 = [](QImage::Format f) {
+        return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
+    };
+    if (from != QImage::Format_RGB32 || !opaque32(to))
+        return false;
+    const uint32_t alpha = to == QImage::Format_RGB32 ? 0 : 0xFF000000u;
+    const QPoint offset(int(t.dx()), int(t.dy()));
+    // The painter holds the image, so it is not shared: write in place, never
+    // into a detached copy.
+    uchar* bits = const_cast<uchar*>(target->constBits());
+    const qsizetype stride = target->bytesPerLine();
+    const QRect bounds = target->rect();
+    for (const QRect& part : region) {
+        const QRect r = part & shown;
+        const QRect d = r.translated(offset) & bounds;
+        if (d.isEmpty())
+            continue;
+        const QPoint src = d.topLeft() - offset;
+        for (int y = 0; y < d.height(); ++y) {
+            const auto* in = reinterpret_cast<const uint32_t*>(image.constScanLine(src.y() + y)) + src.x();
+            auto* out = reinterpret_cast<uint32_t*>(bits + qsizetype(d.top() + y) * stride) + d.left();
+            for (int x = 0; x < d.width(); ++x)
+                out[x] = in[x] | alpha;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 void UserWidget::paintEvent(QPaintEvent* e)
 {
     UserWindow* w = UserRegistry::find(m_hwnd);
@@ -207,10 +259,12 @@ void UserWidget::paintEvent(QPaintEvent* e)
     // few small boxes whose bounding box may span the whole text.
     if (scale.isUnit()) {
         const QRect shown = image ? client & image->rect() : QRect();
-        for (const QRect& part : e->region()) {
-            const QRect r = part & shown;
-            if (!r.isEmpty())
-                p.drawImage(r.topLeft(), *image, r);
+        if (!image || !copyToBackingStore(p, *image, e->region(), shown)) {
+            for (const QRect& part : e->region()) {
+                const QRect r = part & shown;
+                if (!r.isEmpty())
+                    p.drawImage(r.topLeft(), *image, r);
+            }
         }
         // Whatever the surface does not cover (the corner between two scroll
         // bars, a surface not yet resized) is painted in the window colour.

@@ -305,3 +305,42 @@ TEST(Text, ExtTextOutOpaqueFillsTheRectangleThenDrawsText)
 }
 
 } // namespace
+
+// A turned line drawn into a small clip puts exactly the pixels there that
+// drawing it whole puts there, whichever glyphs the draw leaves out, and
+// none elsewhere: thin columns and rows such as a frame's edges, small
+// boxes on and beside the ink, at many angles.
+TEST(Text, TurnedLineInASmallClipMatchesTheWholeLineThere)
+{
+    const char16_t text[] = u"The quick brown fox 0123456789 jumps over";
+    const int n = int(std::char_traits<char16_t>::length(text));
+    const int size = 420;
+    const RECT clips[] = {{208, 0, 212, size},  {0, 208, size, 212}, {300, 120, 304, 300}, {120, 100, 131, 111},
+                          {250, 250, 270, 270}, {60, 300, 90, 330},  {330, 60, 345, 75},   {205, 205, 215, 215},
+                          {0, 0, 40, 40},       {380, 200, 420, 206}};
+    for (int tenths : {0, 300, 450, 900, 1350, 1800, 2250, 2700, 3150, 123}) {
+        TestCanvas whole(size, size, RGB(192, 192, 192));
+        FontScope wf(whole.dc, EditorFont(tenths));
+        SetBkMode(whole.dc, TRANSPARENT);
+        TextOutW(whole.dc, 210, 210, text, n);
+        const QImage full = whole.Image().copy();
+        for (const RECT& clip : clips) {
+            TestCanvas part(size, size, RGB(192, 192, 192));
+            FontScope pf(part.dc, EditorFont(tenths));
+            SetBkMode(part.dc, TRANSPARENT);
+            IntersectClipRect(part.dc, clip.left, clip.top, clip.right, clip.bottom);
+            TextOutW(part.dc, 210, 210, text, n);
+            const QImage got = part.Image();
+            int wrong = 0;
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x) {
+                    const bool inside = x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
+                    const COLORREF want = inside ? TestCanvas::PixelOf(full, x, y) : RGB(192, 192, 192);
+                    if (TestCanvas::PixelOf(got, x, y) != want)
+                        ++wrong;
+                }
+            EXPECT_EQ(wrong, 0) << "angle " << tenths / 10.0 << ", clip " << clip.left << "," << clip.top << " - "
+                                << clip.right << "," << clip.bottom;
+        }
+    }
+}

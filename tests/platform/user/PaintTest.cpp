@@ -5,6 +5,8 @@
 #include "GdiSurface.h"
 #include "UserWindow.h"
 
+#include <QApplication>
+#include <QBackingStore>
 #include <QImage>
 #include <QPixmap>
 #include <QWidget>
@@ -51,6 +53,55 @@ TEST_F(PaintTest, DrawingThroughAClientDcReachesTheSurfaceAndTheScreen)
     EXPECT_EQ(surfacePixel(h, 30, 30), kBlack);
     EXPECT_EQ(screenPixel(h, 30, 30), kBlack) << "the widget's paint shows the surface with no further call";
     EXPECT_EQ(screenPixel(h, 70, 30), kWhite);
+}
+
+// What Qt's paint put into the top-level window's own pixels, where the
+// platform keeps them in an image.
+const QImage* windowPixels(HWND top)
+{
+    QBackingStore* store = UserWindowWidget(top)->backingStore();
+    QPaintDevice* device = store ? store->paintDevice() : nullptr;
+    return device && device->devType() == QInternal::Image ? static_cast<const QImage*>(device) : nullptr;
+}
+
+TEST_F(PaintTest, TheWindowShowsEachChangedBoxOfItsChildsSurfaceAtTheChildsPlace)
+{
+    HWND top = makeWindow(160, 120, WS_POPUP | WS_VISIBLE);
+    HWND view = makeChild(top, 1, 17, 9, 120, 90);
+    UserWindowWidget(top)->repaint();
+    const QImage* shown = windowPixels(top);
+    if (!shown)
+        GTEST_SKIP() << "this platform keeps no window image to look at";
+    // Tall thin boxes, as a keystroke's frame edges, a wide one, and one
+    // that crosses the view's right edge.
+    HDC dc = GetDC(view);
+    const struct {
+        RECT r;
+        COLORREF c;
+    } boxes[] = {{{3, 2, 6, 85}, RGB(200, 10, 10)},
+                 {{40, 30, 70, 44}, RGB(10, 150, 20)},
+                 {{66, 40, 68, 88}, RGB(10, 20, 230)},
+                 {{110, 5, 130, 12}, RGB(90, 90, 90)}};
+    for (const auto& b : boxes) {
+        HBRUSH brush = CreateSolidBrush(b.c);
+        FillRect(dc, &b.r, brush);
+        DeleteObject(brush);
+    }
+    ReleaseDC(view, dc);
+    QApplication::processEvents();
+    shown = windowPixels(top);
+    ASSERT_NE(shown, nullptr);
+    HDC check = GetDC(view);
+    const QImage surface = GdiDCImage(check).copy();
+    ReleaseDC(view, check);
+    int wrong = 0;
+    for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 120; ++x)
+            if ((shown->pixel(17 + x, 9 + y) | 0xFF000000) != (surface.pixel(x, y) | 0xFF000000))
+                ++wrong;
+    EXPECT_EQ(wrong, 0) << "the window's pixels under the view are the view's surface";
+    EXPECT_EQ(shown->pixel(17 + 4, 9 + 50) | 0xFF000000, 0xFFC80A0A);
+    EXPECT_EQ(shown->pixel(10, 5) | 0xFF000000, surfacePixel(top, 10, 5)) << "the frame outside the view";
 }
 
 TEST_F(PaintTest, DefaultEraseFillsOnlyTheInvalidAreaWhite)
