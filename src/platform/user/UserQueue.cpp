@@ -2,6 +2,7 @@
 
 #include "UserBridge.h"
 #include "UserKeyboard.h"
+#include "UserPresent.h"
 #include "UserWindow.h"
 #include "winbase.h"
 
@@ -97,6 +98,7 @@ QueueHost* host()
     if (!g_host && haveApp()) {
         g_host = new QueueHost;
         g_host->setParent(QCoreApplication::instance());
+        UserPresent::wakeWithDisplay(g_host);
     }
     return g_host;
 }
@@ -278,6 +280,7 @@ bool anythingAvailable()
 // Lets Qt deliver what is pending without dispatching anything from the queue.
 void pumpQt(QEventLoop::ProcessEventsFlags flags)
 {
+    UserPresent::flush();
     ++g_manualDepth;
     QCoreApplication::processEvents(flags);
     --g_manualDepth;
@@ -335,6 +338,7 @@ void drain()
         }
     }
     --g_drainDepth;
+    UserPresent::flush();
     if (emptied && outermost && worthIdle && !run->done) {
         run->idleCount = 0;
         scheduleIdle();
@@ -577,6 +581,7 @@ LRESULT DispatchMessageW(const MSG* msg)
     if (msg->message == WM_PAINT) {
         std::shared_ptr<UserWindow> keep = UserRegistry::hold(msg->hwnd);
         const quint64 serial = w->invalidSerial;
+        const UserPresent::PaintScope painting;
         LRESULT r = UserQueue::callProc(w->proc, msg->hwnd, WM_PAINT, 0, 0);
         // A procedure that does not validate would otherwise be given the
         // same WM_PAINT for ever; nothing new was invalidated, so drop it.

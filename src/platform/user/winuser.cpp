@@ -6,6 +6,7 @@
 #include "GdiSurface.h"
 #include "UserBridge.h"
 #include "UserInputFilter.h"
+#include "UserPresent.h"
 #include "UserQueue.h"
 #include "UserScrollBar.h"
 #include "UserWidget.h"
@@ -210,8 +211,10 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     linkWidget(*w, widget);
     w->surface = std::make_shared<GdiSurface>();
     w->surface->changed = [hwnd](const QRect& r) {
-        if (UserWindow* o = UserRegistry::find(hwnd); o && o->widget)
+        if (UserWindow* o = UserRegistry::find(hwnd); o && o->widget) {
             o->widget->update(r);
+            UserPresent::note(hwnd, r);
+        }
     };
     if (style & WS_HSCROLL)
         ShowScrollBar(hwnd, SB_HORZ, TRUE);
