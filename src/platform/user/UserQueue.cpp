@@ -61,6 +61,10 @@ bool g_quitPending = false;
 int g_quitCode = 0;
 UINT_PTR g_nextThreadTimerId = 0x7F00;
 
+// When Qt last delivered what was pending for a manual loop, and how long
+// PeekMessageW may take messages already queued before it asks Qt again.
+Clock::time_point g_lastPump;
+constexpr auto kPumpInterval = std::chrono::milliseconds(1);
 int g_manualDepth = 0; // inside PeekMessageW's / WaitMessage's own event processing
 int g_drainDepth = 0;
 bool g_drainSkipped = false;
@@ -284,6 +288,7 @@ void pumpQt(QEventLoop::ProcessEventsFlags flags)
     ++g_manualDepth;
     QCoreApplication::processEvents(flags);
     --g_manualDepth;
+    g_lastPump = Clock::now();
     if (g_manualDepth == 0 && g_drainDepth == 0 && g_drainSkipped) {
         // A drain was refused while this loop pumped, and no outer drain will
         // pick the messages up: ask again.
@@ -531,8 +536,16 @@ LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LP
 
 BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags)
 {
-    if (haveApp())
+    if (haveApp()) {
+        // Qt had its turn a moment ago and a message is ready: it is taken
+        // without polling the display once more, which each of a keystroke's
+        // few messages would otherwise pay for. Qt's turn still comes at
+        // least once a millisecond.
+        if (Clock::now() - g_lastPump < kPumpInterval &&
+            takeMessage(msg, hwnd, filterMin, filterMax, removeFlags))
+            return TRUE;
         pumpQt(QEventLoop::AllEvents);
+    }
     return takeMessage(msg, hwnd, filterMin, filterMax, removeFlags);
 }
 

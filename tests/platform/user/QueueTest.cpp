@@ -1,6 +1,10 @@
 // The message queue: order, filters, WM_QUIT, WM_PAINT and timers.
 #include "UserTestSupport.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <chrono>
 #include <time.h>
 
 namespace {
@@ -34,6 +38,27 @@ TEST_F(QueueTest, PostedMessagesComeOutInOrderAndPaintAfterThem)
     EXPECT_EQ(got[2].message, WM_USER + 3u);
     EXPECT_EQ(got[3].message, UINT(WM_PAINT));
     EXPECT_EQ(got[3].hwnd, a);
+}
+
+TEST_F(QueueTest, AManualLoopWhoseQueueNeverEmptiesStillLetsQtRun)
+{
+    HWND h = makeWindow();
+    drainAll();
+    bool ran = false;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { ran = true; }, Qt::QueuedConnection);
+    PostMessageW(h, WM_USER, 0, 0);
+    // The time is only a bound for a failing test.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int taken = 0;
+    MSG m;
+    while (!ran && std::chrono::steady_clock::now() < deadline) {
+        if (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE) && m.message == WM_USER) {
+            ++taken;
+            PostMessageW(h, WM_USER, 0, 0); // each message brings the next
+        }
+    }
+    EXPECT_TRUE(ran) << "Qt's own events wait for ever behind " << taken << " messages";
+    drainAll();
 }
 
 TEST_F(QueueTest, NoRemoveLeavesTheMessageAndFiltersSelect)
