@@ -338,7 +338,7 @@ def main():
     parser.add_argument('--scale', type=float, default=None,
                         help='display scale (QT_SCALE_FACTOR) for every program, e.g. 2; the screen grows with it')
     parser.add_argument('--keys', type=int, default=40, help='keys per key-to-pixel measurement')
-    parser.add_argument('--key-rounds', type=int, default=3, help='key-to-pixel measurements per program and size')
+    parser.add_argument('--key-rounds', type=int, default=5, help='key-to-pixel measurements per program and size')
     parser.add_argument('--only-keys', action='store_true', help='measure key to pixel only')
     parser.add_argument('--cycles', type=int, default=2000, help='edits of the cycle run (0: none)')
     args = parser.parse_args()
