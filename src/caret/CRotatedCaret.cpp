@@ -24,20 +24,24 @@ void CRotatedCaret::ToggleRotatedCaret()
     // A caret started without a DC still blinks, it just has nowhere to draw.
     if (m_pDC == nullptr)
         return;
+    DrawRotatedCaret(m_pDC);
+}
 
+void CRotatedCaret::DrawRotatedCaret(CDC* dc) const
+{
     CSize width(m_nPenWidth, 0);
-    m_pDC->DPtoLP(&width);
+    dc->DPtoLP(&width);
 
     LOGBRUSH brush{BS_SOLID, RGB(0, 0, 0), 0};
     CPen pen;
     pen.CreatePen(int(PS_GEOMETRIC | PS_ENDCAP_SQUARE), width.cx, &brush);
-    CPen* oldPen = m_pDC->SelectObject(&pen);
+    CPen* oldPen = dc->SelectObject(&pen);
 
-    m_pDC->MoveTo(m_ptPos);
+    dc->MoveTo(m_ptPos);
 
     const POINT vector = RotatedVector(POINT{m_nLength, 0}, REAL(m_nAngle));
-    m_pDC->LineTo(m_ptPos.x + vector.x, m_ptPos.y + vector.y);
-    m_pDC->SelectObject(oldPen);
+    dc->LineTo(m_ptPos.x + vector.x, m_ptPos.y + vector.y);
+    dc->SelectObject(oldPen);
 }
 
 void CRotatedCaret::MoveRotatedCaret(int x, int y)

@@ -8,6 +8,10 @@ class CRotatedCaret {
 public:
     int StartRotatedCaret(CDC* dc, int x, int y, HWND window, int penWidth, int length, int angle, UINT elapse);
     void ToggleRotatedCaret();
+    // Draws the caret's line once with the DC's raster mode, without
+    // changing whether it counts as shown: for a repaint that must show it
+    // as the screen had it.
+    void DrawRotatedCaret(CDC* dc) const;
     void MoveRotatedCaret(int x, int y);
     void StopRotatedCaret(HWND window);
 

@@ -35,6 +35,7 @@ HWND CRotatedTextTool::ViewWindow() const
 void CRotatedTextTool::InsertText(CString text)
 {
     m_bounds.Follow(LineBuffer::Insert(m_lines, m_nCaretLine, m_nCaretColumn, text));
+    ++m_nEdits;
     PlaceCaret();
 }
 
@@ -50,12 +51,14 @@ void CRotatedTextTool::DeleteChar(BOOL backspace)
     if (!edit.Any())
         return;
     m_bounds.Follow(edit);
+    ++m_nEdits;
     PlaceCaret();
 }
 
 void CRotatedTextTool::NewLine()
 {
     m_bounds.Follow(LineBuffer::Split(m_lines, m_nCaretLine, m_nCaretColumn));
+    ++m_nEdits;
     PlaceCaret();
 }
 
@@ -79,6 +82,7 @@ int CRotatedTextTool::OnEndTrack(int result)
         caret->StopRotatedCaret(window);
     // The DC belongs to the tracking that just ended; keep no pointer to it.
     m_pDC = nullptr;
+    m_bRendered = false;
     return result;
 }
 
@@ -142,6 +146,7 @@ void CRotatedTextTool::DrawFeedback(CDC* dc, UINT flags)
         if (!dc)
             return;
         m_pDC = dc;
+        m_bRendered = false;
         CreateRotatedCaret(dc, ViewWindow(), m_ptStart.x, m_ptStart.y, kCaretPenWidth, kCaretLength,
                            EditorAngle::CaretDegrees(m_nAngle), kCaretBlink);
         TellInputMethod(m_ptStart);

@@ -114,9 +114,39 @@ private:
     // drawn nothing, where that cannot be worked out safely.
     bool RenderChanges(CDC* dc, const DrawState& state, const std::vector<TextBoundsCache::OldLine>& changes,
                        const CRect& frame);
-    // Adds the caret's box where it shows on this DC.
-    void AddShownCaret(CDC* dc, DamageArea& damage) const;
+    // Draws the lines as they stand, without frame.
+    void DrawLines(CDC* dc);
+
+    // Saved pixels are only as good as the screen they came from. They can
+    // take away what the last rendering drew; once a repaint has shown the
+    // text under another angle, anchor or text, or where nothing was saved,
+    // putting them back would show the past.
+    struct ShownState {
+        int angle = 0;
+        CPoint start{0, 0};
+        uint64_t edits = 0;
+        bool operator==(const ShownState&) const = default;
+    };
+    ShownState ShownNow() const { return ShownState{m_nAngle, m_ptStart, m_nEdits}; }
+    void NoteSaved();
+    // A repaint between renderings: marks the saved pixels stale where it
+    // leaves ink they cannot take away.
+    void NoteRepaint(CDC* dc);
+    // A repaint while editing shows what the editor shows, frame and caret
+    // included, and its fresh canvas becomes the saved background.
+    void DrawEditing(CDC* dc);
+    // Repaints the view without the text, so that nothing of it is left
+    // anywhere before it is drawn anew.
+    void RepaintWithoutText();
+    // Takes the caret off the screen before a rendering, so that no saved
+    // background ever holds it and no restore wipes it while it counts as shown.
+    void HideCaret(CDC* dc);
 
     TextBoundsCache m_bounds;
     std::optional<DrawState> m_lastDraw;
+    uint64_t m_nEdits = 0;        // changes of the lines so far
+    ShownState m_savedUnder;      // the state the last saved background was taken in
+    bool m_bBackgroundStale = false;
+    bool m_bRendered = false;     // the current tracking has rendered
+    bool m_bNoText = false;       // Draw draws nothing while set
 };

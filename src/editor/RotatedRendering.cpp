@@ -71,12 +71,18 @@ void CRotatedTextTool::RenderText()
     CDC* dc = m_pDC;
     if (!dc)
         return;
+    HideCaret(dc);
+    bool restore = !m_bFirstRender;
+    if (restore && m_bBackgroundStale) {
+        RepaintWithoutText();
+        restore = false;
+    }
     SelectedFont font(dc, m_nAngle);
     const CSize advance = GetLineAdvance(dc);
     const TextBoundsCache::Layout layout = LayoutOf(dc, advance);
     const std::optional<DrawState> state = DrawStateOf(dc, layout);
     std::optional<std::vector<TextBoundsCache::OldLine>> changes;
-    if (!m_bFirstRender && state && m_lastDraw == state)
+    if (restore && state && m_lastDraw == state)
         changes = m_bounds.TextChangesSince(layout, m_lines.size());
     m_lastDraw.reset();
     m_bounds.Sync(dc, m_lines, layout);
@@ -99,13 +105,13 @@ void CRotatedTextTool::RenderText()
     if (changes && extent && RenderChanges(dc, *state, *changes, frame)) {
         m_rcBackground = frame;
         m_lastDraw = state;
+        NoteSaved();
         return;
     }
 
     CRect held; // where the bitmap and the screen agree after the restore
-    if (m_bFirstRender) {
-        m_bFirstRender = 0;
-    } else {
+    m_bFirstRender = 0;
+    if (restore) {
         RestoreBackground(dc);
         // Only a plain rectangle of visibility is written whole by the copy.
         CRect clip;
@@ -131,6 +137,73 @@ void CRotatedTextTool::RenderText()
     DrawSyncedLines(dc, advance, clip);
     m_rcBackground = frame;
     m_lastDraw = state;
+    NoteSaved();
+}
+
+void CRotatedTextTool::NoteSaved()
+{
+    m_savedUnder = ShownNow();
+    m_bBackgroundStale = false;
+    m_bRendered = true;
+}
+
+void CRotatedTextTool::NoteRepaint(CDC* dc)
+{
+    if (m_bFirstRender || m_bBackgroundStale)
+        return;
+    if (!(ShownNow() == m_savedUnder)) {
+        m_bBackgroundStale = true;
+        return;
+    }
+    // The same text as at the saved rendering lies within its frame; the
+    // saved pixels take it away where they cover all of the frame it shows.
+    if (!m_bounds.Extent())
+        return;
+    CRect clip;
+    dc->GetClipBox(&clip);
+    CRect shown;
+    if (shown.IntersectRect(m_rcBackground, clip) && !ContainsRect(m_rcSaved, shown))
+        m_bBackgroundStale = true;
+}
+
+void CRotatedTextTool::RepaintWithoutText()
+{
+    const HWND window = ViewWindow();
+    if (!window)
+        return;
+    m_bNoText = true;
+    ::InvalidateRect(window, nullptr, TRUE);
+    ::UpdateWindow(window);
+    m_bNoText = false;
+}
+
+void CRotatedTextTool::HideCaret(CDC* dc)
+{
+    CRotatedCaret* caret = FindRotatedCaret(ViewWindow());
+    if (caret && !caret->m_bHidden && caret->m_pDC == dc)
+        caret->ToggleRotatedCaret();
+}
+
+void CRotatedTextTool::DrawEditing(CDC* dc)
+{
+    // The paint has just laid down the canvas alone: the truest background.
+    SaveBackground(dc, m_rcBackground, CRect());
+    NoteSaved();
+    m_lastDraw.reset();
+
+    const int oldRop = dc->SetROP2(m_pDC->GetROP2());
+    const HGDIOBJ oldPen = dc->SelectObject(m_pDC->GetCurrentObject(OBJ_PEN));
+    const HGDIOBJ oldBrush = dc->SelectObject(m_pDC->GetCurrentObject(OBJ_BRUSH));
+    const COLORREF oldColor = dc->SetTextColor(m_pDC->GetTextColor());
+    dc->Rectangle(m_rcBackground.left, m_rcBackground.top, m_rcBackground.right, m_rcBackground.bottom);
+    DrawLines(dc);
+    const CRotatedCaret* caret = FindRotatedCaret(ViewWindow());
+    if (caret && !caret->m_bHidden && caret->m_pDC == m_pDC)
+        caret->DrawRotatedCaret(dc);
+    dc->SetTextColor(oldColor);
+    dc->SelectObject(oldBrush);
+    dc->SelectObject(oldPen);
+    dc->SetROP2(oldRop);
 }
 
 std::optional<CRotatedTextTool::DrawState> CRotatedTextTool::DrawStateOf(CDC* dc,
@@ -156,18 +229,6 @@ std::optional<CRotatedTextTool::DrawState> CRotatedTextTool::DrawStateOf(CDC* dc
                       (brush.lbStyle == BS_SOLID && brush.lbColor == RGB(255, 255, 255) && s.rop2 == R2_NOTXORPEN);
     s.invalidation = ::GetWindowInvalidationSerial(ViewWindow());
     return s;
-}
-
-void CRotatedTextTool::AddShownCaret(CDC* dc, DamageArea& damage) const
-{
-    const CRotatedCaret* caret = FindRotatedCaret(ViewWindow());
-    if (!caret || caret->m_bHidden || caret->m_pDC != dc)
-        return;
-    // Whatever way it points, the caret stays within its length and pen of
-    // its point.
-    const int reach = std::max(0, caret->m_nLength) + std::max(1, caret->m_nPenWidth) + 2;
-    damage.Add(CRect(ClampToInt(int64_t(caret->m_ptPos.x) - reach), ClampToInt(int64_t(caret->m_ptPos.y) - reach),
-                     ClampToInt(int64_t(caret->m_ptPos.x) + reach), ClampToInt(int64_t(caret->m_ptPos.y) + reach)));
 }
 
 bool CRotatedTextTool::RenderChanges(CDC* dc, const DrawState& state,
@@ -223,7 +284,6 @@ bool CRotatedTextTool::RenderChanges(CDC* dc, const DrawState& state,
     }
     if (frameMoved)
         damage.AddOutlineChange(m_rcBackground, frame, state.penWidth);
-    AddShownCaret(dc, damage);
     damage.ClipTo(state.clip);
 
     // Pixels the new frame takes in are saved as the screen shows them now,
@@ -256,8 +316,20 @@ bool CRotatedTextTool::RenderChanges(CDC* dc, const DrawState& state,
 
 void CRotatedTextTool::Draw(CDC* dc)
 {
-    if (!dc || m_lines.empty())
+    if (!dc || m_lines.empty() || m_bNoText)
         return;
+    if (!dc->IsPrinting()) {
+        if (m_pDC && m_bRendered && dc != m_pDC) {
+            DrawEditing(dc);
+            return;
+        }
+        NoteRepaint(dc);
+    }
+    DrawLines(dc);
+}
+
+void CRotatedTextTool::DrawLines(CDC* dc)
+{
     SelectedFont font(dc, m_nAngle);
     const CSize advance = GetLineAdvance(dc);
     const TextBoundsCache::Layout layout = LayoutOf(dc, advance);
