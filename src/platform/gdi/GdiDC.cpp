@@ -1,5 +1,7 @@
 #include "GdiDC.h"
 
+#include "GdiGlyphCull.h"
+
 #include "GdiBitmap.h"
 #include "GdiBrush.h"
 #include "GdiFont.h"
@@ -927,125 +929,58 @@ bool GdiDC::textOut(int x, int y, UINT options, const RECT* rect, const WCHAR* t
     for (const QPointF& p : cell)
         box |= QRectF(p, QSizeF(1, 1));
 
-    // Pieces of a long line wholly outside what may be painted are skipped.
-    QRectF visible;
     // Glyphs are drawn on the pixels themselves, at the full resolution of
-    // the image; everything below is in its pixels.
+    // the image.
     const GdiScale s = scale();
     const QTransform pt = s.isUnit() ? t : t * s.transform();
-    QImage* img = nullptr;
+    const GlyphTarget target = glyphTarget(options, rect);
+    if (target.nothing) {
+        touched(changed);
+        return true;
+    }
+    // Where only a small part of the line may be painted (a keystroke's
+    // change), glyphs that cannot reach it are left out: they would put no
+    // pixel there, and a line none of whose glyphs reaches it is not drawn.
+    const std::vector<GdiGlyphPart> parts = GdiGlyphCull(face, run, pt, target.visible).parts();
+    paintGlyphs(parts, target.image, face.antialiased, pt, target.hasClipped ? &target.clipped : nullptr);
+
+    QRect touchedBox = box.toAlignedRect();
+    if ((options & ETO_CLIPPED) && rect)
+        touchedBox &= deviceRectOf(rect->left, rect->top, rect->right, rect->bottom);
+    touched(changed | touchedBox);
+    return true;
+}
+
+GdiDC::GlyphTarget GdiDC::glyphTarget(UINT options, const RECT* rect)
+{
+    GlyphTarget target;
+    const GdiScale s = scale();
     if (m_kind != Kind::Device) {
-        img = image();
-        if (img) {
+        target.image = image();
+        if (target.image) {
             pixelClipRects(m_pixelClips);
             if (m_pixelClips.empty()) {
-                touched(changed);
-                return true;
+                target.nothing = true;
+                return target;
             }
             QRect bound;
             for (const QRect& c : m_pixelClips)
                 bound |= c;
-            visible = QRectF(bound);
+            target.visible = QRectF(bound);
         }
     }
-    QRect clipped; // ETO_CLIPPED's rectangle, in pixels
     if ((options & ETO_CLIPPED) && rect) {
-        clipped = s.pixels(deviceRectOf(rect->left, rect->top, rect->right, rect->bottom));
-        if (!visible.isNull())
-            visible &= QRectF(clipped);
+        target.hasClipped = true;
+        target.clipped = s.pixels(deviceRectOf(rect->left, rect->top, rect->right, rect->bottom));
+        if (!target.visible.isNull())
+            target.visible &= QRectF(target.clipped);
     }
+    return target;
+}
 
-    // Where only a small part of the line may be painted (a keystroke's
-    // change), glyphs that cannot reach it are left out: they would put no
-    // pixel there. `reach` is that part turned into the run's own
-    // coordinates, and a line none of whose glyphs reaches it is not drawn.
-    struct Part {
-        double x;
-        QGlyphRun glyphs;
-    };
-    std::vector<Part> parts;
-    {
-        const bool cull = !run.pieces.empty() && !visible.isNull();
-        bool glyphCull = false;
-        QPolygonF reach;
-        QRectF reachBox;
-        if (!visible.isNull() && pt.isInvertible()) {
-            reach = pt.inverted().map(QPolygonF(visible.adjusted(-2, -2, 2, 2)));
-            reachBox = reach.boundingRect();
-            glyphCull = reachBox.width() < run.advance || reachBox.height() < face.ascent + face.descent;
-        }
-        // Separating axes of the turned clip (a parallelogram): its two edge
-        // directions; the box's own axes are tested through reachBox.
-        double axis[2][2] = {{0, 0}, {0, 0}};
-        double lo[2] = {0, 0}, hi[2] = {0, 0};
-        if (glyphCull && reach.size() >= 4) {
-            for (int k = 0; k < 2; ++k) {
-                const QPointF e = reach[k + 1] - reach[k];
-                axis[k][0] = -e.y();
-                axis[k][1] = e.x();
-                lo[k] = hi[k] = 0;
-                for (int c = 0; c < 4; ++c) {
-                    const double d = reach[c].x() * axis[k][0] + reach[c].y() * axis[k][1];
-                    lo[k] = c ? std::min(lo[k], d) : d;
-                    hi[k] = c ? std::max(hi[k], d) : d;
-                }
-            }
-        }
-        const auto mayReach = [&](const QRectF& g) {
-            if (g.right() < reachBox.left() || g.left() > reachBox.right() || g.bottom() < reachBox.top() ||
-                g.top() > reachBox.bottom())
-                return false;
-            if (reach.size() < 4)
-                return true;
-            const QPointF corners[4] = {g.topLeft(), g.topRight(), g.bottomLeft(), g.bottomRight()};
-            for (int k = 0; k < 2; ++k) {
-                double a = 0, b = 0;
-                for (int c = 0; c < 4; ++c) {
-                    const double d = corners[c].x() * axis[k][0] + corners[c].y() * axis[k][1];
-                    a = c ? std::min(a, d) : d;
-                    b = c ? std::max(b, d) : d;
-                }
-                if (b < lo[k] || a > hi[k])
-                    return false;
-            }
-            return true;
-        };
-        run.forEachPiece([&](const GdiTextRun& piece, double x) {
-            if (cull && !pt.mapRect(piece.inkBox.translated(x, 0)).adjusted(-2, -2, 2, 2).intersects(visible))
-                return;
-            for (const QGlyphRun& g : piece.glyphs) {
-                if (!glyphCull) {
-                    parts.push_back(Part{x, g});
-                    continue;
-                }
-                const QList<quint32> indexes = g.glyphIndexes();
-                const QList<QPointF> positions = g.positions();
-                // Any glyph's ink lies within its widest advance, and a
-                // line height, of its pen position.
-                const double wide = std::max<double>(g.rawFont().maxCharWidth(), double(face.ascent + face.descent)) + 2;
-                QList<quint32> keptIndexes;
-                QList<QPointF> keptPositions;
-                for (qsizetype k = 0; k < indexes.size() && k < positions.size(); ++k) {
-                    const QPointF at = positions[k] + QPointF(x, 0);
-                    if (mayReach(QRectF(at.x() - wide, at.y() - wide, 3 * wide, 2 * wide))) {
-                        keptIndexes.append(indexes[k]);
-                        keptPositions.append(positions[k]);
-                    }
-                }
-                if (keptIndexes.isEmpty())
-                    continue;
-                if (keptIndexes.size() == indexes.size()) {
-                    parts.push_back(Part{x, g});
-                    continue;
-                }
-                QGlyphRun part = g;
-                part.setGlyphIndexes(keptIndexes);
-                part.setPositions(keptPositions);
-                parts.push_back(Part{x, part});
-            }
-        });
-    }
-
+void GdiDC::paintGlyphs(const std::vector<GdiGlyphPart>& parts, QImage* img, bool antialiased,
+                        const QTransform& toPixels, const QRect* clipped)
+{
     QPainter* p = nullptr;
     QPainter local;
     if (parts.empty()) {
@@ -1062,25 +997,20 @@ bool GdiDC::textOut(int x, int y, UINT options, const RECT* rect, const WCHAR* t
             p->setClipRegion(region);
         }
     }
-    if (p) {
-        if ((options & ETO_CLIPPED) && rect)
-            p->setClipRect(clipped, p->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
-        p->setRenderHint(QPainter::TextAntialiasing, face.antialiased);
-        p->setRenderHint(QPainter::Antialiasing, face.antialiased);
-        p->setPen(qcolor(m_state.textColor));
-        p->setTransform(pt);
-        for (const Part& part : parts)
-            p->drawGlyphRun(QPointF(part.x, 0), part.glyphs);
-        if (p == &local)
-            local.end();
-        else
-            p->restore();
-    }
-    QRect touchedBox = box.toAlignedRect();
-    if ((options & ETO_CLIPPED) && rect)
-        touchedBox &= deviceRectOf(rect->left, rect->top, rect->right, rect->bottom);
-    touched(changed | touchedBox);
-    return true;
+    if (!p)
+        return;
+    if (clipped)
+        p->setClipRect(*clipped, p->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    p->setRenderHint(QPainter::TextAntialiasing, antialiased);
+    p->setRenderHint(QPainter::Antialiasing, antialiased);
+    p->setPen(qcolor(m_state.textColor));
+    p->setTransform(toPixels);
+    for (const GdiGlyphPart& part : parts)
+        p->drawGlyphRun(QPointF(part.x, 0), part.glyphs);
+    if (p == &local)
+        local.end();
+    else
+        p->restore();
 }
 
 bool GdiDC::textPathBounds(int x, int y, const WCHAR* text, int count, POINT* least, POINT* greatest) const

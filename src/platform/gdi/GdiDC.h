@@ -18,6 +18,7 @@ class GdiBitmap;
 class GdiBrush;
 class GdiFont;
 class GdiFontFace;
+struct GdiGlyphPart;
 class GdiTextRun;
 class GdiObject;
 class GdiPen;
@@ -135,6 +136,21 @@ private:
     int fontDeviceHeight(int lfHeight) const;
     // Where textOut puts a run: from the pen position on the baseline to device pixels.
     QTransform textPlacement(const GdiFontFace& face, const GdiTextRun& run, POINT ref, double* oy) const;
+    // Where textOut's glyphs go, in pixels: the image (null for a device),
+    // the part that may be painted (null: all of it) and ETO_CLIPPED's
+    // rectangle; `nothing` when no pixel may change.
+    struct GlyphTarget {
+        QImage* image = nullptr;
+        QRectF visible;
+        QRect clipped;
+        bool hasClipped = false;
+        bool nothing = false;
+    };
+    GlyphTarget glyphTarget(UINT options, const RECT* rect);
+    // Draws the glyphs into the image (or onto the device) within the clip
+    // rectangles gathered last, and within `clipped` where given (pixels).
+    void paintGlyphs(const std::vector<GdiGlyphPart>& parts, QImage* img, bool antialiased,
+                     const QTransform& toPixels, const QRect* clipped);
     // Device points to logical units, rounded as paths are read back.
     struct PathToLogical {
         double sx, sy, ox, oy;
