@@ -778,23 +778,9 @@ bool GdiDC::bitBlt(int x, int y, int w, int h, GdiDC* src, int xs, int ys, DWORD
     const uint32_t pattern = m_state.brush && !m_state.brush->isNull() ? toPixel(m_state.brush->color) : 0;
 
     if (m_kind == Kind::Device) {
-        QPainter* p = painter();
-        if (p && idx != 0xAA) {
-            if (useS) {
-                QImage piece = simg->copy(src->scale().pixels(QRect(sp + (target.topLeft() - dr.topLeft()), target.size())));
-                if (idx != 0xCC) {
-                    // Printers have no pixels to combine with: the paper counts as white.
-                    for (int yy = 0; yy < piece.height(); ++yy) {
-                        auto* row = reinterpret_cast<uint32_t*>(piece.scanLine(yy));
-                        for (int xx = 0; xx < piece.width(); ++xx)
-                            row[xx] = rop3Apply(idx, pattern, row[xx], 0xFFFFFF) | 0xFF000000;
-                    }
-                }
-                p->drawImage(target, piece);
-            } else {
-                p->fillRect(target, qcolor(fromPixel(rop3Apply(idx, pattern, 0, 0xFFFFFF))));
-            }
-        }
+        const QRect sourcePixels =
+            useS ? src->scale().pixels(QRect(sp + (target.topLeft() - dr.topLeft()), target.size())) : QRect();
+        deviceBlt(target, useS ? simg : nullptr, sourcePixels, pattern, idx);
         touched(target);
         return true;
     }
@@ -825,27 +811,9 @@ bool GdiDC::bitBlt(int x, int y, int w, int h, GdiDC* src, int xs, int ys, DWORD
             shift = -pixels.topLeft();
         }
     } else {
-        // The grids do not line up (another ratio, or a shift that is not a
-        // whole number of pixels at this one): each pixel takes the source
-        // pixel under its centre, kept within the pixels of the unit it
-        // comes from, so what was drawn by units arrives by units.
         if ((ss.pixels(target.translated(d)) & simg->rect()).isEmpty())
             return true;
-        auto sourceOf = [&](int p, int shift) {
-            const int unit = ds.unitOf(p) + shift;
-            return std::clamp(ds.sourcePixel(p, shift, ss), ss.pixel(unit), ss.pixel(int64_t(unit) + 1) - 1);
-        };
-        copy = QImage(pixels.size(), QImage::Format_RGB32);
-        std::vector<int> columns(size_t(pixels.width()));
-        for (int x = 0; x < pixels.width(); ++x)
-            columns[size_t(x)] = std::clamp(sourceOf(pixels.left() + x, d.x()), 0, simg->width() - 1);
-        for (int y = 0; y < pixels.height(); ++y) {
-            const int sy = std::clamp(sourceOf(pixels.top() + y, d.y()), 0, simg->height() - 1);
-            const auto* in = reinterpret_cast<const uint32_t*>(simg->constScanLine(sy));
-            auto* out = reinterpret_cast<uint32_t*>(copy.scanLine(y));
-            for (int x = 0; x < pixels.width(); ++x)
-                out[x] = in[columns[size_t(x)]] | 0xFF000000u;
-        }
+        copy = resampled(*simg, ss, ds, pixels, d);
         simg = &copy;
         shift = -pixels.topLeft();
     }
@@ -856,6 +824,52 @@ bool GdiDC::bitBlt(int x, int y, int w, int h, GdiDC* src, int xs, int ys, DWORD
     }
     touched(target);
     return true;
+}
+
+void GdiDC::deviceBlt(const QRect& target, const QImage* source, const QRect& sourcePixels, uint32_t pattern,
+                      int idx)
+{
+    QPainter* p = painter();
+    if (!p || idx == 0xAA)
+        return;
+    if (!source) {
+        p->fillRect(target, qcolor(fromPixel(rop3Apply(idx, pattern, 0, 0xFFFFFF))));
+        return;
+    }
+    QImage piece = source->copy(sourcePixels);
+    if (idx != 0xCC) {
+        // Printers have no pixels to combine with: the paper counts as white.
+        for (int yy = 0; yy < piece.height(); ++yy) {
+            auto* row = reinterpret_cast<uint32_t*>(piece.scanLine(yy));
+            for (int xx = 0; xx < piece.width(); ++xx)
+                row[xx] = rop3Apply(idx, pattern, row[xx], 0xFFFFFF) | 0xFF000000;
+        }
+    }
+    p->drawImage(target, piece);
+}
+
+QImage GdiDC::resampled(const QImage& source, const GdiScale& ss, const GdiScale& ds, const QRect& pixels, QPoint d)
+{
+    // The grids do not line up (another ratio, or a shift that is not a
+    // whole number of pixels at this one): each pixel takes the source pixel
+    // under its centre, kept within the pixels of the unit it comes from, so
+    // what was drawn by units arrives by units.
+    auto sourceOf = [&](int p, int shift) {
+        const int unit = ds.unitOf(p) + shift;
+        return std::clamp(ds.sourcePixel(p, shift, ss), ss.pixel(unit), ss.pixel(int64_t(unit) + 1) - 1);
+    };
+    QImage copy(pixels.size(), QImage::Format_RGB32);
+    std::vector<int> columns(size_t(pixels.width()));
+    for (int x = 0; x < pixels.width(); ++x)
+        columns[size_t(x)] = std::clamp(sourceOf(pixels.left() + x, d.x()), 0, source.width() - 1);
+    for (int y = 0; y < pixels.height(); ++y) {
+        const int sy = std::clamp(sourceOf(pixels.top() + y, d.y()), 0, source.height() - 1);
+        const auto* in = reinterpret_cast<const uint32_t*>(source.constScanLine(sy));
+        auto* out = reinterpret_cast<uint32_t*>(copy.scanLine(y));
+        for (int x = 0; x < pixels.width(); ++x)
+            out[x] = in[columns[size_t(x)]] | 0xFF000000u;
+    }
+    return copy;
 }
 
 QTransform GdiDC::textPlacement(const GdiFontFace& face, const GdiTextRun& run, POINT ref, double* oyOut) const

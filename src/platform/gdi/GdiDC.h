@@ -134,6 +134,12 @@ private:
     QRect wideLine(QPoint a, QPoint b, int width);
     QRect fillDeviceRect(const QRect& r, uint32_t colour, bool throughRop2, int rop2);
     int fontDeviceHeight(int lfHeight) const;
+    // A block transfer onto a printer, which has no pixels to combine with.
+    void deviceBlt(const QRect& target, const QImage* source, const QRect& sourcePixels, uint32_t pattern, int idx);
+    // The source's pixels for `pixels` of the destination, where the two
+    // grids do not line up; `d` turns destination units into source units.
+    static QImage resampled(const QImage& source, const GdiScale& ss, const GdiScale& ds, const QRect& pixels,
+                            QPoint d);
     // Where textOut puts a run: from the pen position on the baseline to device pixels.
     QTransform textPlacement(const GdiFontFace& face, const GdiTextRun& run, POINT ref, double* oy) const;
     // Where textOut's glyphs go, in pixels: the image (null for a device),
