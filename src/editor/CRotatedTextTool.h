@@ -114,6 +114,16 @@ private:
     // drawn nothing, where that cannot be worked out safely.
     bool RenderChanges(CDC* dc, const DrawState& state, const std::vector<TextBoundsCache::OldLine>& changes,
                        const CRect& frame);
+    // Whether the saved background covers the old frame as it shows and can
+    // hold the new one as it is.
+    bool BackgroundServes(CDC* dc, const DrawState& state, const CRect& frame) const;
+    // Adds where the changed lines' ink was or will be; false where a line's
+    // outline leaves the bounds that reasoning relies on.
+    bool AddChangedInk(CDC* dc, const DrawState& state, const std::vector<TextBoundsCache::OldLine>& changes,
+                       DamageArea& damage) const;
+    // Draws each damaged rectangle anew: background, frame and lines.
+    void RedrawDamage(CDC* dc, const DrawState& state, const DamageArea& damage, const CRect& frame,
+                      const CRect& oldSaved);
     // Draws the lines as they stand, without frame.
     void DrawLines(CDC* dc);
 
