@@ -1,6 +1,7 @@
 #include "UserInputFilter.h"
 
 #include "UserBridge.h"
+#include "UserKeyTrace.h"
 #include "UserKeyboard.h"
 #include "UserQueue.h"
 #include "UserWidget.h"
@@ -126,7 +127,12 @@ void UserInputFilter::postKey(HWND target, const QKeyEvent* e)
         x.hasKeyText = true;
         x.keyText = k.chars;
     }
+    const bool down = k.message == WM_KEYDOWN || k.message == WM_SYSKEYDOWN;
+    if (down)
+        UserKeyTrace::begin(k.message, k.vk, e->timestamp());
     UserQueue::post(target, k.message, k.vk, k.lParam, &x);
+    if (down)
+        UserKeyTrace::stage("queued");
 }
 
 void UserInputFilter::noteFocus(HWND now)

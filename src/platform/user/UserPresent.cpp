@@ -1,6 +1,7 @@
 #include "UserPresent.h"
 
 #include "GdiSurface.h"
+#include "UserKeyTrace.h"
 #include "UserWindow.h"
 
 #include <QGuiApplication>
@@ -111,8 +112,10 @@ void flush()
     bool put = false;
     for (const auto& [hwnd, units] : pending)
         put = present(hwnd, units) || put;
-    if (put)
+    if (put) {
         flushDisplay();
+        UserKeyTrace::stage("put on the X server");
+    }
 }
 
 } // namespace UserPresent

@@ -1,6 +1,7 @@
 #include "UserQueue.h"
 
 #include "UserBridge.h"
+#include "UserKeyTrace.h"
 #include "UserKeyboard.h"
 #include "UserPresent.h"
 #include "UserWindow.h"
@@ -207,7 +208,10 @@ POINT cursorPos() { return POINT{g_cursor.x(), g_cursor.y()}; }
 void taken(const Posted& p)
 {
     UserKeyboard::noteMessage(p.msg);
+    if (p.msg.message == WM_CHAR)
+        UserKeyTrace::stage("WM_CHAR taken off the queue");
     if (p.msg.message == WM_KEYDOWN || p.msg.message == WM_SYSKEYDOWN) {
+        UserKeyTrace::stage("key-down taken off the queue");
         g_lastKey.valid = p.extra.hasKeyText;
         g_lastKey.msg = p.msg;
         g_lastKey.text = p.extra.keyText;
@@ -658,6 +662,8 @@ BOOL TranslateMessage(const MSG* msg)
         // Right after the key-down, in their order, ahead of anything queued.
         for (auto it = chars.rbegin(); it != chars.rend(); ++it)
             UserQueue::post(msg->hwnd, charMessage, WPARAM(*it), msg->lParam, nullptr, true);
+        if (!chars.empty())
+            UserKeyTrace::stage("translated into characters");
         return TRUE;
     }
     case WM_KEYUP:

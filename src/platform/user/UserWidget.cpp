@@ -5,6 +5,7 @@
 #include "UserCompositionWindow.h"
 #include "UserBridge.h"
 #include "UserInputFilter.h"
+#include "UserKeyTrace.h"
 #include "UserQueue.h"
 #include "UserScrollBar.h"
 #include "UserWindow.h"
@@ -244,6 +245,7 @@ bool copyToBackingStore(QPainter& p, const QImage& image, const QRegion& region,
 
 void UserWidget::paintEvent(QPaintEvent* e)
 {
+    UserKeyTrace::end("copied by the toolkit's paint");
     UserWindow* w = UserRegistry::find(m_hwnd);
     const QRect client = w ? QRect(QPoint(0, 0), w->clientSize) : QRect();
     // A frame all under its view shows none of its pixels: they need not

@@ -6,6 +6,7 @@
 #include "GdiSurface.h"
 #include "UserBridge.h"
 #include "UserInputFilter.h"
+#include "UserKeyTrace.h"
 #include "UserPresent.h"
 #include "UserQueue.h"
 #include "UserScrollBar.h"
@@ -214,6 +215,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         if (UserWindow* o = UserRegistry::find(hwnd); o && o->widget) {
             o->widget->update(r);
             UserPresent::note(hwnd, r);
+            UserKeyTrace::stage("drawn into a surface", true);
         }
     };
     if (style & WS_HSCROLL)
