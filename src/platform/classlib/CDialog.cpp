@@ -12,6 +12,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QPointer>
 #include <QPushButton>
@@ -26,6 +27,8 @@ BEGIN_MESSAGE_MAP(CDialog, CWnd)
     ON_MESSAGE(WM_INITDIALOG, &CDialog::HandleInitDialog)
     ON_WM_CLOSE()
 END_MESSAGE_MAP()
+
+Q_LOGGING_CATEGORY(lcDialog, "slantpad.dialog")
 
 namespace {
 
@@ -421,8 +424,15 @@ bool CDialog::CreateFromTemplate(const AFX_DLGTEMPLATE& tpl)
         const ControlMaker* maker = MakerFor(item.lpszClass);
         QWidget* widget = maker ? maker->make(dialog, item, MapRect(m_sizeBaseUnits, item.x, item.y, item.cx, item.cy))
                                 : nullptr;
-        if (!widget)
+        if (!widget) {
+            // A template names only the controls the library makes; any
+            // other is a fault of the resources, worth a word.
+            qCWarning(lcDialog, "dialog template %d: control %d of class \"%s\" with style 0x%08x cannot be made",
+                      int(m_nIDTemplate), int(item.nID),
+                      item.lpszClass ? qPrintable(QString::fromUtf16(item.lpszClass)) : "(none)",
+                      unsigned(item.dwStyle));
             return false;
+        }
         widget->setEnabled(!(item.dwStyle & WS_DISABLED));
         widget->setVisible(item.dwStyle & WS_VISIBLE);
         HWND control = UserCreateWidgetWindow(widget, maker->windowClass, hwnd, item.nID, item.dwStyle);

@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -454,5 +456,27 @@ TEST_P(DialogFailure, ReturnsMinusOneAndLeavesNoWindow)
 
 INSTANTIATE_TEST_SUITE_P(Failures, DialogFailure,
                          ::testing::Values(FailureCase{kMissing}, FailureCase{kUnknownControl}));
+
+std::vector<std::string> g_warnings;
+
+void CaptureWarnings(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtWarningMsg)
+        g_warnings.push_back(text.toStdString());
+}
+
+TEST_F(DialogTemplateTest, AControlItCannotMakeIsNamedInAWarning)
+{
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(CaptureWarnings);
+    ProbeDialog dlg(kUnknownControl);
+    const INT_PTR result = RunDialog(dlg, [] {});
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(result, -1);
+    const bool named = std::any_of(g_warnings.begin(), g_warnings.end(), [](const std::string& w) {
+        return w.find("902") != std::string::npos && w.find("SysListView32") != std::string::npos;
+    });
+    EXPECT_TRUE(named) << (g_warnings.empty() ? std::string("no warning") : g_warnings.front());
+}
 
 } // namespace
