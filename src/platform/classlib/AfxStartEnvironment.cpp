@@ -36,15 +36,16 @@ QByteArray environment(const char* name)
     return value ? QByteArray(value) : QByteArray();
 }
 
-// Qt's own scale factors: beyond 16 a top-level window no longer fits the
-// integer geometry of a screen, at or below 0 nothing is drawn.
+// Qt's own scale factors: at or below 0 nothing is drawn, and far from 1 the
+// screen's geometry in device-independent pixels no longer fits in ints.
 constexpr double kLargestScale = 16.0;
+constexpr double kSmallestScale = 1.0 / kLargestScale;
 
 bool saneScale(const QByteArray& text)
 {
     bool ok = false;
     const double factor = text.trimmed().toDouble(&ok);
-    return ok && std::isfinite(factor) && factor > 0.0 && factor <= kLargestScale;
+    return ok && std::isfinite(factor) && factor >= kSmallestScale && factor <= kLargestScale;
 }
 
 // "2", or per screen "1.5;2" or "DP-1=2;HDMI-1=1.5".
@@ -146,9 +147,8 @@ void AfxCheckDisplayScale(const char* argv0)
         const char* value = std::getenv(v.name);
         if (!value || !*value || v.sane(QByteArray(value)))
             continue;
-        say(QStringLiteral("%1：忽略 %2=“%3”（显示缩放须大于 0 且不超过 %4），按 1 倍显示。")
-                .arg(programName(argv0), QString::fromLatin1(v.name), QString::fromLocal8Bit(value))
-                .arg(kLargestScale));
+        say(QStringLiteral("%1：忽略 %2=“%3”（显示缩放须在 1/16 到 16 之间），按 1 倍显示。")
+                .arg(programName(argv0), QString::fromLatin1(v.name), QString::fromLocal8Bit(value)));
         ::unsetenv(v.name);
     }
 }
