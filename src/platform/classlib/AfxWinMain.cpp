@@ -4,10 +4,9 @@
 #include "AfxIds.h"
 #include "AfxResource.h"
 #include "AfxResourceImages.h"
-#include "CStringQt.h"
-#include "CRecentFileList.h"
-#include "CWinApp.h"
 #include "AfxStartEnvironment.h"
+#include "CStringQt.h"
+#include "CWinApp.h"
 #include "GdiFontSystem.h"
 
 #include <QApplication>
