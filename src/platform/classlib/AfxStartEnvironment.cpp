@@ -99,13 +99,19 @@ void holdMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 // Process-wide: chosen once, before the toolkit starts.
 bool g_noDisplay = false;
 
-QString displayName()
+// Where the window system was to start: the display, and the platform when
+// one was named.
+QString startTarget()
 {
-    if (const QByteArray d = environment("DISPLAY"); !d.isEmpty())
-        return QString::fromLocal8Bit(d);
-    if (const QByteArray w = environment("WAYLAND_DISPLAY"); !w.isEmpty())
-        return QString::fromLocal8Bit(w);
-    return QString::fromLocal8Bit(environment("QT_QPA_PLATFORM"));
+    QString display = QString::fromLocal8Bit(environment("DISPLAY"));
+    if (display.isEmpty())
+        display = QString::fromLocal8Bit(environment("WAYLAND_DISPLAY"));
+    const QString platform = QString::fromLocal8Bit(environment("QT_QPA_PLATFORM"));
+    if (platform.isEmpty())
+        return QStringLiteral("显示“%1”").arg(display);
+    if (display.isEmpty())
+        return QStringLiteral("Qt 平台“%1”").arg(platform);
+    return QStringLiteral("显示“%1”（Qt 平台“%2”）").arg(display, platform);
 }
 
 } // namespace
@@ -176,8 +182,8 @@ std::unique_ptr<QApplication> AfxStartToolkit(int& argc, char** argv)
 {
     std::vector<HeldMessage> held;
     g_held = &held;
-    g_startFailure = QStringLiteral("%1：无法连接到显示“%2”，无法打开窗口。")
-                         .arg(programName(argc > 0 ? argv[0] : nullptr), displayName());
+    g_startFailure = QStringLiteral("%1：无法在%2上启动窗口系统，无法打开窗口。")
+                         .arg(programName(argc > 0 ? argv[0] : nullptr), startTarget());
     const QtMessageHandler previous = qInstallMessageHandler(holdMessage);
     auto app = std::make_unique<QApplication>(argc, argv);
     qInstallMessageHandler(previous);
