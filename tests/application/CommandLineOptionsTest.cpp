@@ -228,13 +228,17 @@ TEST_F(CommandLineOptions, PrintingWithoutDisplaySaysWhatFailedInsteadOfWaiting)
 
 TEST_F(CommandLineOptions, TooFewFileDescriptorsEndWithOneSentence)
 {
-    for (rlim_t files : {rlim_t(8), rlim_t(14), rlim_t(63)}) {
-        const ProgramRun r = Run({}, NoDisplay, files, files);
-        EXPECT_TRUE(r.ended) << files << " crashed or hung: " << r.err.toStdString();
-        EXPECT_EQ(r.exitCode, 1) << files;
+    // The sentence names the most the program could have had: the hard limit.
+    struct Case {
+        rlim_t soft, hard;
+    } cases[] = {{8, 8}, {14, 14}, {63, 63}, {14, 40}};
+    for (const Case& c : cases) {
+        const ProgramRun r = Run({}, NoDisplay, c.soft, c.hard);
+        EXPECT_TRUE(r.ended) << c.soft << '/' << c.hard << " crashed or hung: " << r.err.toStdString();
+        EXPECT_EQ(r.exitCode, 1) << c.soft << '/' << c.hard;
         const QStringList lines = Lines(r.err);
-        ASSERT_EQ(lines.size(), 1) << files << r.err.toStdString();
-        EXPECT_TRUE(lines[0].contains(QStringLiteral(" %1 ").arg(files))) << lines[0].toStdString();
+        ASSERT_EQ(lines.size(), 1) << c.soft << '/' << c.hard << r.err.toStdString();
+        EXPECT_TRUE(lines[0].contains(QStringLiteral(" %1 ").arg(c.hard))) << lines[0].toStdString();
         EXPECT_TRUE(lines[0].contains(QStringLiteral("ulimit -n"))) << lines[0].toStdString();
     }
 }

@@ -125,6 +125,8 @@ int AfxCheckFileDescriptors(const char* argv0)
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
         limit.rlim_cur >= rlim_t(kAfxMinimumFileDescriptors))
         return -1;
+    // Up to 1024, not beyond: code that waits with select() copes only with
+    // descriptors below that.
     const rlim_t wanted = limit.rlim_max == RLIM_INFINITY ? rlim_t(1024) : std::min(limit.rlim_max, rlim_t(1024));
     if (wanted >= rlim_t(kAfxMinimumFileDescriptors)) {
         rlimit raised = limit;
@@ -134,7 +136,7 @@ int AfxCheckFileDescriptors(const char* argv0)
     }
     say(QStringLiteral("%1：可同时打开的文件只有 %2 个，至少需要 %3 个（可用“ulimit -n %3”提高上限）。")
             .arg(programName(argv0))
-            .arg(qulonglong(limit.rlim_cur))
+            .arg(qulonglong(std::max(limit.rlim_cur, wanted)))
             .arg(kAfxMinimumFileDescriptors));
     return 1;
 }
