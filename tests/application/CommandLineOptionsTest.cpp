@@ -215,6 +215,8 @@ TEST_F(CommandLineOptions, PrintingWithoutDisplaySaysWhatFailedInsteadOfWaiting)
         {{QStringLiteral("-p"), path(QStringLiteral("missing.txt"))}, toFile, "missing.txt"},
         {{QStringLiteral("-p")}, toFile, "文件名"},
         {{QStringLiteral("-p"), touch(QStringLiteral("doc.txt"))}, toFullDisk, ""},
+        {{QStringLiteral("-pt"), touch(QStringLiteral("doc.txt")), QStringLiteral("no-such-printer-here")}, NoDisplay,
+         "no-such-printer-here"},
     };
     for (const Case& c : cases) {
         const ProgramRun r = Run(c.args, c.env);
