@@ -1,11 +1,16 @@
 # Every entry point does its own set-up: on a fresh Debian 12 machine
-# `make run` and `make test` install what they need first.
+# `make run` and `make test` install what they need first (run and package:
+# building and running; test, bench, fuzz: the test tools too).
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 BUILD := build
 ASAN_BUILD := build-asan
 # Each build folder is configured by its preset in CMakePresets.json.
 CONFIGURE := cmake --preset
+# `make run` installs only what building and running need; build/ keeps its
+# tests when their tools are there (after `make test`), and goes without them
+# otherwise.
+NO_TESTS_UNLESS_INSTALLED = $(shell scripts/setup --check test || echo -DSLANTPAD_TESTS=OFF)
 BENCHES := $(basename $(notdir $(wildcard bench/*_bench.cpp)))
 
 .PHONY: run test bench clean setup fuzz demo perf
@@ -18,8 +23,8 @@ run:
 	  echo "make run: there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set), so run 'make demo' to see Slantpad on a virtual one."; \
 	  exit 1; \
 	fi
-	@scripts/setup
-	$(CONFIGURE) normal -B $(BUILD)
+	@scripts/setup build run
+	$(CONFIGURE) normal -B $(BUILD) $(NO_TESTS_UNLESS_INSTALLED)
 	cmake --build $(BUILD) --target slantpad -j $(JOBS)
 	$(BUILD)/src/slantpad
 
@@ -76,7 +81,7 @@ perf:
 # A Debian package of the program for /usr, built in build-package/.
 .PHONY: package
 package:
-	@scripts/setup
+	@scripts/setup build run
 	cmake -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -S . -B build-package \
 	  -DSLANTPAD_TESTS=OFF -DSLANTPAD_SANITIZE=OFF -DSLANTPAD_BENCH=OFF -DSLANTPAD_FUZZ=OFF
 	cmake --build build-package --target package -j $(JOBS)

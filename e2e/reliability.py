@@ -1,10 +1,13 @@
 """Bad files, bad settings and a vanishing display, with the real program
 under Xvfb. Run one with `python3 e2e/reliability.py PROGRAM NAME`."""
+import fcntl
 import os
 import random
+import select
 import signal
 import subprocess
 import sys
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -502,6 +505,131 @@ def scenario_recent_files_after_signal(sc):
             check(recent_entries(path) == [opened], f'{sig.name}: the list: {recent_entries(path)}')
 
 
+def scenario_file_after_double_dash(sc):
+    """`slantpad -- -dash.txt` opens the file "-dash.txt": after "--" a word
+    that begins with "-" is a name."""
+    with sc.session() as s:
+        touch_files(s, '-dash.txt')
+        s.args = ['--', '-dash.txt']
+        s.start()
+        wid = main_window(s)
+        check(s.window_name(wid) == '-dash.txt - Slantpad', f'the title: {s.window_name(wid)!r}')
+
+
+def program_log(s):
+    with open(os.path.join(s.tmp, 'program.log'), encoding='utf-8', errors='replace') as f:
+        return f.read()
+
+
+BAD_SCALES = ['0', 'nan', 'inf', '1e9']
+
+
+def scenario_bad_display_scale(sc):
+    """A display scale of 0, NaN, infinity or a billion: the program warns
+    once and starts with its main window at scale 1 (800 by 600 pixels, a
+    canvas border one pixel wide), and edits."""
+    for value in BAD_SCALES:
+        with sc.session(env={'QT_SCALE_FACTOR': value}) as s:
+            s.start()
+            wid = main_window(s)
+            check(s.geometry(wid)[2:] == (800, 600), f'{value}: the window is {s.geometry(wid)[2:]}')
+            still_works(s, wid)
+            warnings = [line for line in program_log(s).splitlines() if 'QT_SCALE_FACTOR' in line]
+            check(len(warnings) == 1 and f'“{value}”' in warnings[0], f'{value}: the warning: {warnings}')
+
+
+def scenario_few_file_descriptors(sc):
+    """A soft limit of 14 open files (the hard one higher) is raised: File >
+    Open, which froze the toolkit at 14, opens its dialog and the program goes
+    on. A hard limit of 14 or 8 ends the start with one sentence and code 1."""
+    with sc.session() as s:
+        s.wrapper = ['prlimit', '--nofile=14:4096', '--']
+        s.start()
+        wid = main_window(s)
+        focus(s, wid)
+        s.key('ctrl+o')
+        dialog = wait_for(lambda: others(s, wid), timeout=15, what='the file dialog')
+        s.wait_focus(dialog[0])
+        s.key('Escape')
+        wait_for(lambda: not others(s, wid), timeout=10, what='the file dialog to close')
+        still_works(s, wid)
+    for limit in (14, 8):
+        with sc.session() as s:
+            s.wrapper = ['prlimit', f'--nofile={limit}:{limit}', '--']
+            s.start()
+            code = s.exit_code(timeout=15)
+            check(code == 1, f'{limit} files: exit code {code}')
+            lines = [line for line in program_log(s).splitlines() if not line.startswith('QStandardPaths:')]
+            check(len(lines) == 1 and f' {limit} ' in lines[0], f'{limit} files: the message: {lines}')
+            check(not s.windows('Slantpad'), f'{limit} files: no window')
+
+
+# Debug output the toolkit writes from the main thread at every key.
+CHATTY = 'qt.nativeinterface.debug=true;qt.qpa.events.debug=true'
+WRITE_SYSCALL = {'x86_64': 1, 'aarch64': 64}.get(os.uname().machine)
+
+
+def writing_to_stderr(pid):
+    """Whether the main thread is blocked writing to its standard error."""
+    try:
+        with open(f'/proc/{pid}/wchan') as f:
+            if f.read().strip() == 'pipe_write':
+                return True
+        with open(f'/proc/{pid}/syscall') as f:
+            fields = f.read().split()
+    except OSError:
+        return False
+    return len(fields) > 1 and fields[0] == str(WRITE_SYSCALL) and int(fields[1], 16) == 2
+
+
+def scenario_signal_while_blocked(sc):
+    """A termination signal while the main thread is stuck where the event
+    loop cannot run (here: writing the toolkit's debug output to a standard
+    error nobody reads any more): the program still ends within 2 s."""
+    for sig in END_SIGNALS:
+        with sc.session(env={'QT_LOGGING_RULES': CHATTY}) as s:
+            read_end, write_end = os.pipe()
+            fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, 4096)
+            draining = threading.Event()
+            draining.set()
+
+            def drain():
+                while draining.is_set():
+                    if select.select([read_end], [], [], 0.1)[0] and not os.read(read_end, 65536):
+                        return
+            drainer = threading.Thread(target=drain)
+            drainer.start()
+            try:
+                s.proc = subprocess.Popen([s.program], env=s.env, cwd=s.tmp, stdout=subprocess.DEVNULL,
+                                          stderr=write_end)
+                os.close(write_end)
+                wid = main_window(s)
+            finally:
+                draining.clear()
+                drainer.join()
+            focus(s, wid)
+            img = s.wait_pixels(lambda i: canvas_origin(i) is not None, timeout=15, what='the canvas')
+            cx, cy = canvas_origin(img)
+            s.click(cx + 200, cy + 300)
+
+            def blocked():
+                s.x('type', '--delay', 5, 'abcdefghij', check=False)
+                return writing_to_stderr(s.proc.pid)
+            wait_for(blocked, timeout=30, what='the main thread to block on its standard error')
+            check(s.proc.poll() is None, 'still running while blocked')
+            start = time.monotonic()
+            s.proc.send_signal(sig)
+            try:
+                code = s.proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                raise AssertionError(f'{sig.name}: the blocked program did not end')
+            finally:
+                os.close(read_end)
+            took = time.monotonic() - start
+            check(took < 2.0, f'{sig.name}: ended after {took:.2f} s')
+            check(code == 0, f'{sig.name}: exit code {code}')
+
+
 def scenario_settings_fifo(sc):
     """A named pipe in the settings file's place: the program starts, says so
     once and goes on."""
@@ -565,6 +693,10 @@ SCENARIOS = {
     'recent_files_killed_during_exit': scenario_recent_files_killed_during_exit,
     'recent_files_two_instances': scenario_recent_files_two_instances,
     'recent_files_after_signal': scenario_recent_files_after_signal,
+    'signal_while_blocked': scenario_signal_while_blocked,
+    'file_after_double_dash': scenario_file_after_double_dash,
+    'bad_display_scale': scenario_bad_display_scale,
+    'few_file_descriptors': scenario_few_file_descriptors,
     'settings_fifo': scenario_settings_fifo,
     'start_up_message_destroyed': scenario_start_up_message_destroyed,
     'print_fails': scenario_print_fails,

@@ -1,5 +1,6 @@
 #include "AfxMessageBox.h"
 
+#include "AfxStartEnvironment.h"
 #include "CStringQt.h"
 #include "CWinApp.h"
 #include "UserBridge.h"
@@ -11,6 +12,8 @@
 #include <QPushButton>
 
 #include <xcb/xcb.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -60,6 +63,19 @@ int AfxShowMessageBox(LPCTSTR lpszText, UINT nType, LPCTSTR lpszCaption)
     UINT icon = nType & 0xF0;
     if (icon == 0) // the class library's choice when the caller names none
         icon = buttons == MB_OK ? MB_ICONEXCLAMATION : MB_ICONQUESTION;
+
+    // Without a display (printing from the command line) no one could
+    // answer: the message goes to standard error, answered as Esc would.
+    if (AfxNoDisplay()) {
+        const QString caption = lpszCaption ? QString::fromUtf16(lpszCaption) : QString();
+        const QString text = lpszText ? QString::fromUtf16(lpszText) : QString();
+        const QByteArray line = (caption.isEmpty() ? text : caption + QStringLiteral("：") + text).toLocal8Bit() + '\n';
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+        std::fflush(stderr);
+        if (buttons == MB_OKCANCEL || buttons == MB_YESNOCANCEL)
+            return IDCANCEL;
+        return buttons == MB_YESNO ? IDNO : IDOK;
+    }
 
     QMessageBox box(messageBoxParent());
     box.setWindowTitle(lpszCaption ? QString::fromUtf16(lpszCaption) : QString());

@@ -1,28 +1,27 @@
 #include "AfxWinMain.h"
 
+#include "AfxEndSignals.h"
 #include "AfxIds.h"
 #include "AfxResource.h"
 #include "AfxResourceImages.h"
+#include "AfxStartEnvironment.h"
 #include "CStringQt.h"
-#include "CRecentFileList.h"
 #include "CWinApp.h"
 #include "GdiFontSystem.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
-#include <QSocketNotifier>
 #include <QThreadPool>
 #include <QTranslator>
 
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <strings.h>
+#include <sys/stat.h>
 
 namespace {
 bool g_instanceRunning = false;
@@ -39,64 +38,6 @@ void endWithoutTeardown()
         std::_Exit(1);
     }
 }
-
-// SIGTERM, SIGINT and SIGHUP (a logout, Ctrl+C, a closed terminal) end the
-// program as File > Exit would, minus the questions: nothing is asked, since
-// no one may be there to answer. The document holds no data; the recent-file
-// list is written, then the process ends without taking windows down, which
-// could be under way in a nested loop (a dialog, editing).
-int g_signalPipe[2] = {-1, -1};
-constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
-
-extern "C" void onEndSignal(int sig)
-{
-    const int saved = errno;
-    const unsigned char byte = static_cast<unsigned char>(sig);
-    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
-    errno = saved;
-}
-
-class EndSignals {
-public:
-    EndSignals()
-    {
-        if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-            return;
-        m_notifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
-        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [] { endOnSignal(); });
-        struct sigaction action = {};
-        action.sa_handler = onEndSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        for (size_t i = 0; i < std::size(kEndSignals); ++i)
-            m_installed[i] = ::sigaction(kEndSignals[i], &action, &m_previous[i]) == 0;
-    }
-    ~EndSignals()
-    {
-        for (size_t i = 0; i < std::size(kEndSignals); ++i)
-            if (m_installed[i])
-                ::sigaction(kEndSignals[i], &m_previous[i], nullptr);
-        m_notifier.reset();
-        for (int& fd : g_signalPipe) {
-            if (fd >= 0)
-                ::close(fd);
-            fd = -1;
-        }
-    }
-
-private:
-    static void endOnSignal()
-    {
-        if (CWinApp* app = AfxGetApp())
-            if (app->m_pRecentFileList)
-                app->m_pRecentFileList->WriteList();
-        std::fflush(nullptr);
-        std::_Exit(0);
-    }
-    std::unique_ptr<QSocketNotifier> m_notifier;
-    struct sigaction m_previous[std::size(kEndSignals)] = {};
-    bool m_installed[std::size(kEndSignals)] = {};
-};
 
 CString& desktopFileName()
 {
@@ -135,41 +76,91 @@ void printUsage(const char* argv0)
         "  文件              打开此文档（不写文件名则新建一个文档）\n"
         "  -p 文件           不显示窗口，把文档打印到默认打印机后退出\n"
         "  -pt 文件 打印机   同上，打印到指定的打印机\n"
-        "  --help            显示此帮助并退出\n"
+        "  -h, --help        显示此帮助并退出\n"
         "  --version         显示版本并退出\n"
+        "  --                其后的词都是文件名，即使以“-”开头\n"
         "\n"
-        "以“-”或“/”开头的词是选项。\n").arg(QString::fromLocal8Bit(name)).toUtf8();
+        "以“-”开头的词是选项，不分大小写；以“/”开头而不含别的“/”、又不是已有文件的词\n"
+        "也是选项（“/p”即“-p”）。-dde、-Embedding、-Automation、-Register、-Regserver、\n"
+        "-Unregister 和 -Unregserver 也被接受，但不起作用。其他选项是错误，退出状态为 2。\n"
+        "没有显示时，-p 和 -pt 照常打印，其他启动以状态 1 结束。\n").arg(QString::fromLocal8Bit(name)).toUtf8();
     std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
 }
 
-// The two informational options every program answers, and any other word
-// that begins with "--", are handled before the window system is touched.
-// Returns the exit code, or -1 when the program is to start.
-int handleInformationalOptions(int argc, char** argv)
+void reportUnknownOption(const char* argv0, const char* word)
 {
+    const QString name = QString::fromLocal8Bit(programName(argv0));
+    const QByteArray message = QStringLiteral("%1：未知的选项“%2”\n"
+                                              "用法：%1 [文件] | -p 文件 | -pt 文件 打印机 [驱动程序 端口]；"
+                                              "“%1 --help”显示全部用法。\n")
+                                   .arg(name, QString::fromLocal8Bit(word))
+                                   .toUtf8();
+    std::fwrite(message.constData(), 1, size_t(message.size()), stderr);
+}
+
+// As the class library reads the line: a word that begins with "-" is a
+// flag; so is one that begins with "/" when it is a bare name ("/p") that
+// names no existing file.
+bool isFlagWord(const char* word)
+{
+    if (word[0] == '-')
+        return true;
+    if (word[0] != '/' || std::strchr(word + 1, '/'))
+        return false;
+    struct stat st;
+    return ::stat(word, &st) != 0;
+}
+
+bool isOneOf(const char* flag, std::initializer_list<const char*> names)
+{
+    for (const char* name : names)
+        if (::strcasecmp(flag, name) == 0)
+            return true;
+    return false;
+}
+
+// The class library's flags: "p" and "pt" print; the others are taken and
+// have no effect here.
+bool isStandardFlag(const char* flag)
+{
+    return isOneOf(flag, {"p", "pt", "dde", "Embedding", "Automation", "Register", "Regserver", "Unregister",
+                          "Unregserver"});
+}
+
+struct StartOptions {
+    int exitCode = -1; // >= 0: answered, the program ends with it
+    bool printing = false;
+};
+
+// The two informational options every program answers, and every word that
+// is not an option of the program, are handled before the window system is
+// touched.
+StartOptions handleInformationalOptions(int argc, char** argv)
+{
+    StartOptions options;
     for (int i = 1; i < argc; ++i) {
         const char* word = argv[i];
-        if (!word || std::strncmp(word, "--", 2) != 0)
+        if (!word || !isFlagWord(word))
             continue;
-        if (word[2] == '\0')
-            break; // "--": what follows are names, not options
-        if (std::strcmp(word, "--help") == 0) {
+        if (std::strcmp(word, "--") == 0)
+            break; // what follows are names, not options
+        if (std::strcmp(word, "--help") == 0 || isOneOf(word + 1, {"h", "?", "help"})) {
             printUsage(argv[0]);
-            return 0;
+            return {0, false};
         }
         if (std::strcmp(word, "--version") == 0) {
             const QByteArray line = applicationTitle() + ' ' + versionText() + '\n';
             std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
-            return 0;
+            return {0, false};
         }
-        const QByteArray message = QStringLiteral("%1：未知的选项“%2”\n请用“%1 --help”查看用法。\n")
-                                       .arg(QString::fromLocal8Bit(programName(argv[0])),
-                                            QString::fromLocal8Bit(word))
-                                       .toUtf8();
-        std::fwrite(message.constData(), 1, size_t(message.size()), stderr);
-        return 2;
+        if (std::strncmp(word, "--", 2) == 0 || !isStandardFlag(word + 1)) {
+            reportUnknownOption(argv[0], word);
+            return {2, false};
+        }
+        if (isOneOf(word + 1, {"p", "pt"}))
+            options.printing = true;
     }
-    return -1;
+    return options;
 }
 } // namespace
 
@@ -180,15 +171,23 @@ void AfxSetDesktopFileName(LPCTSTR lpszName)
 
 int AfxWinMain(int argc, char** argv)
 {
-    if (const int code = handleInformationalOptions(argc, argv); code >= 0) {
+    if (const StartOptions options = handleInformationalOptions(argc, argv); options.exitCode >= 0) {
         std::fflush(stdout);
-        return code;
+        return options.exitCode;
+    } else if (!QCoreApplication::instance()) {
+        if (const int code = AfxCheckFileDescriptors(argv[0]); code >= 0)
+            return code;
+        AfxCheckDisplayScale(argv[0]);
+        if (const int code = AfxCheckDisplay(argv[0], options.printing); code >= 0)
+            return code;
     }
     GdiStartFontSystem();
-    // A QApplication that exists already (a test's) is used as it is.
+    // A QApplication that exists already (a test's) is used as it is. Qt sees
+    // the program's name alone: every other word is the program's.
+    int toolkitArgc = 1;
     std::unique_ptr<QApplication> ownApp;
     if (!QCoreApplication::instance())
-        ownApp = std::make_unique<QApplication>(argc, argv);
+        ownApp = AfxStartToolkit(toolkitArgc, argv);
     // Qt's raster engine shares a fill of many rows (a scroll bar's gradient)
     // out among pool threads; for the small fills of controls, starting and
     // waking those threads costs more than the fill (1.9 vs 1.1 ms for the
@@ -213,7 +212,7 @@ int AfxWinMain(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         app->m_args.push_back(FromQString(QString::fromLocal8Bit(argv[i])));
 
-    const EndSignals endSignals;
+    const AfxEndSignals endSignals;
     static const bool registered = std::atexit(endWithoutTeardown) == 0;
     g_instanceRunning = registered;
     int code = 0;

@@ -251,13 +251,25 @@ void CWinApp::CloseAllDocuments(BOOL bEndSession)
 
 void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo)
 {
-    const int count = int(m_args.size());
-    for (int i = 0; i < count; ++i) {
-        const QString word = ToQString(m_args[size_t(i)]);
-        const bool flag = isFlagWord(word);
-        const CString param = FromQString(flag ? word.mid(1) : word);
-        rCmdInfo.ParseParam(param.GetString(), flag ? TRUE : FALSE, i == count - 1);
+    // "--" ends the flags: later words are names even when they begin with
+    // "-" or "/". It is not a word of its own for the command-line object.
+    struct Word {
+        CString param;
+        bool flag;
+    };
+    std::vector<Word> words;
+    bool flagsEnded = false;
+    for (const CString& arg : m_args) {
+        const QString word = ToQString(arg);
+        if (!flagsEnded && word == QLatin1String("--")) {
+            flagsEnded = true;
+            continue;
+        }
+        const bool flag = !flagsEnded && isFlagWord(word);
+        words.push_back({FromQString(flag ? word.mid(1) : word), flag});
     }
+    for (size_t i = 0; i < words.size(); ++i)
+        rCmdInfo.ParseParam(words[i].param.GetString(), words[i].flag ? TRUE : FALSE, i + 1 == words.size());
 }
 
 BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <limits>
 #include <string>
 
 namespace {
@@ -111,11 +112,24 @@ bool runCreation(HWND hwnd, CREATESTRUCTW& cs)
     return IsWindow(hwnd) != FALSE;
 }
 
+// A rectangle's extent without QRect's int arithmetic, which overflows for
+// the huge geometry a screen reports at an absurd scale; 0 when there is none.
+int rectExtent(int first, int last)
+{
+    const qint64 extent = qint64(last) - qint64(first) + 1;
+    return extent > 0 && extent <= std::numeric_limits<int>::max() ? int(extent) : 0;
+}
+
 QSize defaultTopLevelSize()
 {
     QSize size(800, 600);
-    if (QScreen* s = QGuiApplication::primaryScreen())
-        size = size.boundedTo(s->availableGeometry().size());
+    if (QScreen* s = QGuiApplication::primaryScreen()) {
+        const QRect area = s->availableGeometry();
+        const int width = rectExtent(area.left(), area.right());
+        const int height = rectExtent(area.top(), area.bottom());
+        if (width > 0 && height > 0)
+            size = size.boundedTo(QSize(width, height));
+    }
     return size;
 }
 
@@ -847,7 +861,10 @@ int GetSystemMetrics(int index)
                                                                                    : nullptr;
         if (!s)
             return index == SM_CXSCREEN ? 1024 : 768;
-        return index == SM_CXSCREEN ? s->geometry().width() : s->geometry().height();
+        const QRect area = s->geometry();
+        const int extent = index == SM_CXSCREEN ? rectExtent(area.left(), area.right())
+                                                : rectExtent(area.top(), area.bottom());
+        return extent > 0 ? extent : (index == SM_CXSCREEN ? 1024 : 768);
     }
     case SM_CXVSCROLL:
     case SM_CYHSCROLL:

@@ -137,6 +137,13 @@ TEST_F(AppLoopTest, CommandLineWords)
         {{"-Embedding", "x.txt"}, CCommandLineInfo::FileOpen, "x.txt", ""},
         {{"/Register", "-Unregserver", "-whatever"}, CCommandLineInfo::FileNew, "", ""},
         {{"a.txt", "b.txt"}, CCommandLineInfo::FileOpen, "a.txt", ""},
+        // "--" ends the flags and is no word of its own.
+        {{"--", "-dash.txt"}, CCommandLineInfo::FileOpen, "-dash.txt", ""},
+        {{"-p", "--", "/p"}, CCommandLineInfo::FilePrint, "/p", ""},
+        {{"-pt", "--", "-f", "-printer"}, CCommandLineInfo::FilePrintTo, "-f", "-printer"},
+        {{"a.txt", "--"}, CCommandLineInfo::FileOpen, "a.txt", ""},
+        {{"--"}, CCommandLineInfo::FileNew, "", ""},
+        {{"--", "--"}, CCommandLineInfo::FileOpen, "--", ""},
     };
     TestApp app;
     for (const Case& c : cases) {
