@@ -116,10 +116,17 @@ UserCompositionWindow* UserWidget::compositionWindow() const
 
 void UserWidget::inputMethodGone()
 {
+    dropComposition();
+}
+
+void UserWidget::dropComposition()
+{
+    hideComposition();
     if (!m_composing)
         return;
-    // An empty pre-edit without a result: the window goes and the composition
-    // ends with nothing to insert.
+    // An empty pre-edit without a result: the composition ends with nothing
+    // to insert. Should the input method still hold its pre-edit, it sends
+    // it again and a new composition begins.
     QInputMethodEvent none;
     inputMethodEvent(&none);
 }
@@ -434,7 +441,9 @@ void UserWidget::focusInEvent(QFocusEvent* e)
 void UserWidget::focusOutEvent(QFocusEvent* e)
 {
     QWidget::focusOutEvent(e);
-    hideComposition();
+    // The input context loses the focus with the widget: what it composed
+    // for this window is no longer shown or kept.
+    dropComposition();
     QWidget* now = QApplication::focusWidget();
     UserInputFilter::noteFocusLost(m_hwnd, now ? UserWidgetWindow(now) : nullptr);
 }
@@ -442,7 +451,7 @@ void UserWidget::focusOutEvent(QFocusEvent* e)
 void UserWidget::hideEvent(QHideEvent* e)
 {
     QWidget::hideEvent(e);
-    hideComposition();
+    dropComposition();
 }
 
 void UserWidget::inputMethodEvent(QInputMethodEvent* e)

@@ -50,6 +50,8 @@ private:
     QRect reportedCandidateRect() const;
     void showComposition(const QInputMethodEvent* e);
     void hideComposition();
+    // Hides the window and ends a composition that is open, without result.
+    void dropComposition();
 
     HWND m_hwnd;
     bool m_composing = false;
