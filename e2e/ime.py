@@ -12,7 +12,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import Session, Timeout, wait_for  # noqa: E402
-from scenarios import canvas_origin, check, focus, has_frame, ink, is_text, no_frame, open_angle_dialog  # noqa: E402
+from scenarios import (canvas_origin, check, focus, has_frame, ink, is_silver, is_text, no_frame,  # noqa: E402
+                       open_angle_dialog)
 
 SKIP = 77
 MEMCONF = '/usr/libexec/ibus-memconf'
@@ -93,6 +94,11 @@ class PrivateBus:
             raise Unavailable('dbus-daemon did not start')
         self.env['DBUS_SESSION_BUS_ADDRESS'] = address
 
+    def kill(self):
+        """Kills the input-method daemon at once, as a crash would end it."""
+        self.daemon.kill()
+        self.daemon.wait()
+
     def stop(self):
         for p in reversed(self.procs):
             if p.poll() is None:
@@ -114,9 +120,10 @@ class InputMethod(PrivateBus):
     def _start(self):
         if not os.path.exists(MEMCONF):
             raise Unavailable(f'{MEMCONF} is missing')
-        self.procs.append(subprocess.Popen(
+        self.daemon = subprocess.Popen(
             ['ibus-daemon', '--panel=disable', f'--config={MEMCONF}', '--verbose'],
-            env=self.env, stdout=self.log, stderr=subprocess.STDOUT))
+            env=self.env, stdout=self.log, stderr=subprocess.STDOUT)
+        self.procs.append(self.daemon)
         try:
             ibus_address = wait_for(self.address, timeout=20, interval=0.1, what='ibus-daemon')
         except Timeout:
@@ -193,8 +200,12 @@ class Fcitx5(PrivateBus):
         with open(os.path.join(self.config, 'fcitx5', 'config'), 'w') as f:
             f.write('[Behavior]\nActiveByDefault=True\n')
         self.env['XDG_CONFIG_HOME'] = self.config
-        self.procs.append(subprocess.Popen(['fcitx5', '--disable=wayland,waylandim,kimpanel,notificationitem'],
-                                           env=self.env, stdout=self.log, stderr=subprocess.STDOUT))
+        self._start_daemon()
+
+    def _start_daemon(self):
+        self.daemon = subprocess.Popen(['fcitx5', '--disable=wayland,waylandim,kimpanel,notificationitem'],
+                                       env=self.env, stdout=self.log, stderr=subprocess.STDOUT)
+        self.procs.append(self.daemon)
 
         def serving():
             if any(p.poll() is not None for p in self.procs):
@@ -204,6 +215,11 @@ class Fcitx5(PrivateBus):
             wait_for(serving, timeout=20, interval=0.1, what='fcitx5')
         except Timeout:
             raise Unavailable('fcitx5 did not come up on the session bus')
+
+    def restart(self):
+        """Starts the daemon again after kill(), on the same session bus."""
+        self.procs.remove(self.daemon)
+        self._start_daemon()
 
     def ready(self):
         """Whether the focused input context types pinyin now."""
@@ -262,49 +278,79 @@ def composition_ink(img, ax, ay):
     return img.count((ax - 2, ay + GLYPH + 4, ax + 90, ay + 3 * GLYPH), is_text)
 
 
+def start_program(s, ime):
+    """Starts the program with the input method and waits for its canvas:
+    the main window and the canvas's top-left corner on the screen."""
+    s.start(ime.program_env())
+    wid = s.wait_window('Slantpad', timeout=20)
+    img = s.wait_pixels(lambda i: canvas_origin(i) is not None, timeout=20, what='the canvas')
+    return wid, canvas_origin(img)
+
+
+def set_angle_zero(s, wid):
+    """Angle 0, so that glyphs lie along a horizontal baseline."""
+    try:
+        open_angle_dialog(s, wid)
+    except Timeout:
+        # The input method's daemon may still be loading its engine and hold
+        # the keys back: ask once more.
+        s.key('Escape')
+        open_angle_dialog(s, wid)
+    s.key('Return')
+    wait_for(lambda: not s.windows('请输入角度'), what='the angle dialog to close')
+
+
+def compose(s, ime, method, wid, at, area):
+    """Clicks at AT to edit there and types "nihao" with the input method."""
+    focus(s, wid)
+    s.click(*at)
+    s.wait_pixels(lambda i: has_frame(i, area), what='the editing frame')
+    wait_for(ime.ready, timeout=30, interval=0.2, what=f'{method} to type pinyin in the program')
+    s.type('nihao')
+
+
+def shown_windows(s, pid):
+    r = subprocess.run(['xdotool', 'search', '--onlyvisible', '--pid', str(pid)], env=s.env, capture_output=True,
+                       text=True)
+    return r.stdout.split()
+
+
+def popups(s, wid):
+    """The program's mapped windows besides its main one."""
+    return [w for w in shown_windows(s, s.proc.pid) if w != str(wid)]
+
+
+def commit_and_check(s, area, when):
+    s.key('space')
+    try:
+        s.wait_pixels(lambda i: (lambda b: b and b[2] - b[0] >= 2 * GLYPH - 10)(ink(i, area)),
+                      timeout=15, what=f'the committed text {when}')
+    except Timeout:
+        log = open(os.path.join(s.tmp, 'program.log')).read()
+        raise AssertionError(f'nothing was inserted {when}; program output:\n{log}')
+    # Let a late second commit or stray letters show before measuring.
+    time.sleep(0.5)
+    img = s.screenshot()
+    check(has_frame(img, area), f'still editing after the commit {when}')
+    return img, check_two_glyphs(img, area, f'while editing {when}')
+
+
 def scenario_input_method(program, method):
     with Session(program) as s:
         ime = METHODS[method](s.env, s.tmp)
         try:
-            s.start(ime.program_env())
-            wid = s.wait_window('Slantpad', timeout=20)
-            img = s.wait_pixels(lambda i: canvas_origin(i) is not None, timeout=20, what='the canvas')
-            cx, cy = canvas_origin(img)
-            # Angle 0, so that the two glyphs lie along a horizontal baseline.
-            try:
-                open_angle_dialog(s, wid)
-            except Timeout:
-                # The input method's daemon may still be loading its engine
-                # and hold the keys back: ask once more.
-                s.key('Escape')
-                open_angle_dialog(s, wid)
-            s.key('Return')
-            wait_for(lambda: not s.windows('请输入角度'), what='the angle dialog to close')
-            focus(s, wid)
+            wid, (cx, cy) = start_program(s, ime)
+            set_angle_zero(s, wid)
             ax, ay = cx + 300, cy + 300
             area = (ax - 60, ay - 60, ax + 200, ay + 60)
-            s.click(ax, ay)
-            s.wait_pixels(lambda i: has_frame(i, area), what='the editing frame')
-            wait_for(ime.ready, timeout=30, interval=0.2, what=f'{method} to type pinyin in the program')
-            s.type('nihao')
+            compose(s, ime, method, wid, (ax, ay), area)
             img = s.wait_pixels(lambda i: composition_ink(i, ax, ay) > 40, timeout=15,
                                 what='the composition beside the caret')
             s.screenshot(os.path.join(s.tmp, f'{method}-composing.png'))
             check(ink(img, (ax - 60, ay - 60, ax + 200, ay + GLYPH)) is None,
                   'nothing is inserted while composing')
-            s.key('space')
-            try:
-                img = s.wait_pixels(lambda i: (lambda b: b and b[2] - b[0] >= 2 * GLYPH - 10)(ink(i, area)),
-                                    timeout=15, what='the committed text')
-            except Timeout:
-                log = open(os.path.join(s.tmp, 'program.log')).read()
-                raise AssertionError(f'nothing was inserted; program output:\n{log}')
-            # Let a late second commit or stray letters show before measuring.
-            time.sleep(0.5)
-            img = s.screenshot()
-            check(has_frame(img, area), 'still editing after the commit')
+            img, editing = commit_and_check(s, area, '')
             check(composition_ink(img, ax, ay) == 0, 'the composition window is gone after the commit')
-            editing = check_two_glyphs(img, area, 'while editing')
             s.key('Escape')
             img = s.wait_pixels(lambda i: no_frame(i, area) and ink(i, area) is not None,
                                 what='the text without the frame after Esc')
@@ -316,15 +362,138 @@ def scenario_input_method(program, method):
             ime.stop()
 
 
+def scenario_killed(program, method):
+    """The input method's daemon dies while "nihao" is composed, and Esc ends
+    editing: no composition window is left on the screen, none follows the
+    caret to the next click, and (where the daemon can come back on the same
+    bus) typing with it works again."""
+    with Session(program) as s:
+        ime = METHODS[method](s.env, s.tmp)
+        try:
+            wid, (cx, cy) = start_program(s, ime)
+            set_angle_zero(s, wid)
+            ax, ay = cx + 300, cy + 300
+            area = (ax - 60, ay - 60, ax + 200, ay + 60)
+            compose(s, ime, method, wid, (ax, ay), area)
+            s.wait_pixels(lambda i: composition_ink(i, ax, ay) > 40, timeout=15,
+                          what='the composition beside the caret')
+            shown = wait_for(lambda: popups(s, wid), what='the composition window')
+            left, top, width, height = s.client_rect(shown[0])
+            ime.kill()
+            s.key('Escape')
+            s.wait_pixels(lambda i: no_frame(i, area), what='the end of editing after Esc')
+            try:
+                wait_for(lambda: not popups(s, wid), timeout=10, what='no window but the main one')
+            except Timeout:
+                raise AssertionError(f'a window besides the main one is still shown: {popups(s, wid)}')
+            spot = (left, top, left + width, top + height)
+            s.wait_pixels(lambda i: i.count(spot, is_silver) == width * height, timeout=10,
+                          what=f'the canvas where the composition window was, {spot}')
+            # The next click must not bring an old pre-edit back beside the caret.
+            bx, by = cx + 120, cy + 160
+            area2 = (bx - 60, by - 60, bx + 200, by + 60)
+            s.click(bx, by)
+            s.wait_pixels(lambda i: has_frame(i, area2), what='the editing frame at the second click')
+            check(not popups(s, wid), f'a window shows beside the new caret: {popups(s, wid)}')
+            check(composition_ink(s.screenshot(), bx, by) == 0, 'no composition beside the new caret')
+            if hasattr(ime, 'restart'):
+                ime.restart()
+                wait_for(ime.ready, timeout=30, interval=0.2, what=f'{method} back in the program')
+                s.type('nihao')
+                s.wait_pixels(lambda i: composition_ink(i, bx, by) > 40, timeout=15,
+                              what='the composition beside the caret once the daemon is back')
+                commit_and_check(s, area2, 'once the daemon is back')
+            check(s.proc.poll() is None, 'still running')
+        finally:
+            ime.stop()
+
+
+SCALES = ('1', '1.25', '1.5', '2')
+
+
+def cursor_locations(path):
+    """Every rectangle the program gave IBus for its input context, in order,
+    from a dbus-monitor log."""
+    found = []
+    lines = open(path).read().splitlines()
+    for i, line in enumerate(lines):
+        if 'interface=org.freedesktop.IBus.InputContext; member=SetCursorLocation' in line:
+            values = [lines[j].split()[-1] for j in range(i + 1, min(i + 5, len(lines)))]
+            if len(values) == 4 and all(v.lstrip('-').isdigit() for v in values):
+                found.append(tuple(int(v) for v in values))
+    return found
+
+
+def covers(outer, inner, slack=2):
+    ox, oy, ow, oh = outer
+    ix, iy, iw, ih = inner
+    return (ox <= ix + slack and oy <= iy + slack and ox + ow >= ix + iw - slack and oy + oh >= iy + ih - slack)
+
+
+def scenario_candidate(program, method):
+    """At each display scale the input method is told where the caret and the
+    composition window are in the screen's own pixels, so that its candidate
+    list opens beside them: IBus as the rectangle of SetCursorLocation, read
+    from its bus; fcitx5 by where its candidate window appears."""
+    for scale in SCALES:
+        with Session(program, env={'QT_SCALE_FACTOR': scale}, size=(2200, 1700)) as s:
+            ime = METHODS[method](s.env, s.tmp)
+            monitor = None
+            try:
+                log = os.path.join(s.tmp, 'cursor.log')
+                if method == 'ibus':
+                    monitor = subprocess.Popen(['dbus-monitor', '--address', ime.env['IBUS_ADDRESS'],
+                                                "interface='org.freedesktop.IBus.InputContext'"],
+                                               env=s.env, stdout=open(log, 'w'), stderr=subprocess.STDOUT)
+                wid, (cx, cy) = start_program(s, ime)
+                ax, ay = cx + 300, cy + 300
+                area = (ax - 60, ay - 60, ax + 200, ay + 200)
+                compose(s, ime, method, wid, (ax, ay), area)
+                shown = wait_for(lambda: popups(s, wid), what=f'the composition window at scale {scale}')
+                comp = s.client_rect(shown[0])
+                check(ax - 40 <= comp[0] <= ax + 40 and ay - 40 <= comp[1] <= ay + 80 * float(scale),
+                      f'scale {scale}: the composition window {comp} is beside the caret at {(ax, ay)}')
+                if method == 'ibus':
+                    try:
+                        wait_for(lambda: (lambda r: r and covers(r[-1], comp))(cursor_locations(log)), timeout=10,
+                                 what='IBus told where the composition window is')
+                    except Timeout:
+                        raise AssertionError(f'scale {scale}: IBus was last told {cursor_locations(log)[-1:]}, '
+                                             f'the composition window is at {comp}')
+                    last = cursor_locations(log)[-1]
+                    where = f'IBus told {last}'
+                    check(last[2] <= comp[2] + 40 * float(scale) and last[3] <= comp[3] + 40 * float(scale),
+                          f'scale {scale}: IBus was told {last}, far larger than the composition window {comp}')
+                else:
+                    listed = wait_for(lambda: shown_windows(s, ime.daemon.pid), timeout=15,
+                                      what=f'the fcitx5 candidate list at scale {scale}')
+                    cand = s.client_rect(listed[0])
+                    where = f'candidate list at {cand}'
+                    # Below the composition window, at its left edge.
+                    check(abs(cand[0] - comp[0]) <= 30 * float(scale) and
+                          comp[1] + comp[3] - 4 <= cand[1] <= comp[1] + comp[3] + 30 * float(scale),
+                          f'scale {scale}: the candidate list {cand} is not beside the composition window {comp}')
+                print(f'candidate: scale {scale}: composition window {comp}, {where}')
+            finally:
+                if monitor:
+                    monitor.terminate()
+                    monitor.wait()
+                ime.stop()
+
+
+SCENARIOS = {'input_method': scenario_input_method, 'killed': scenario_killed, 'candidate': scenario_candidate}
+
+
 if __name__ == '__main__':
     program = os.path.abspath(sys.argv[1])
     method = sys.argv[2] if len(sys.argv) > 2 else 'ibus'
+    name = sys.argv[3] if len(sys.argv) > 3 else 'input_method'
     try:
-        scenario_input_method(program, method)
+        SCENARIOS[name](program, method)
     except Unavailable as e:
-        print(f'input_method: skipped: {e}')
+        print(f'{name}: skipped: {e}')
         sys.exit(SKIP)
     except (AssertionError, Timeout) as e:
-        print(f'input_method: FAILED: {e}')
+        print(f'{name}: FAILED: {e}')
         sys.exit(1)
-    print('input_method: passed')
+    print(f'{name}: passed')

@@ -229,6 +229,8 @@ bool UserInputFilter::eventFilter(QObject* watched, QEvent* event)
         break;
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
+        // Every key of the program, Qt's own controls' included.
+        UserKeyboard::noteKeyEvent(static_cast<QKeyEvent*>(event));
         if (HWND holder = live(g_capture)) {
             const HWND target = live(g_focus) ? g_focus : holder;
             postKey(target, static_cast<QKeyEvent*>(event));

@@ -6,6 +6,7 @@
 namespace {
 
 BYTE g_keys[256]; // 0x80: down; 0x01: toggled
+UserKeyboard::CarriedLocks g_carried;
 
 constexpr UINT kVkOem8 = VK_OEM_8; // keys of other layouts that have no code of their own
 
@@ -280,6 +281,54 @@ void noteMessage(const MSG& msg)
     }
 }
 
+CarriedLocks locksAfter(CarriedLocks before, quint32 mods, int qtKey, bool press, bool autoRepeat)
+{
+    // The real modifiers come first in every xkb keymap, in X11's order:
+    // Shift, Lock, Control, Mod1 to Mod5; Num Lock is bound to Mod2 in the
+    // keymaps in use.
+    constexpr quint32 kLock = 1u << 1;
+    constexpr quint32 kMod2 = 1u << 4;
+    const bool capsBit = (mods & kLock) != 0;
+    const bool numBit = (mods & kMod2) != 0;
+    CarriedLocks after = before;
+    const bool isCaps = qtKey == Qt::Key_CapsLock;
+    const bool isNum = qtKey == Qt::Key_NumLock;
+    if (isCaps || isNum) {
+        bool& held = isCaps ? after.capsHeld : after.numHeld;
+        if (!press) {
+            held = false;
+            return after;
+        }
+        if (autoRepeat)
+            return after;
+        // The key's own press toggles what the mask says before it.
+        held = true;
+        after.known = true;
+        after.caps = isCaps ? !capsBit : (after.capsHeld && before.known ? before.caps : capsBit);
+        after.num = isNum ? !numBit : (after.numHeld && before.known ? before.num : numBit);
+        return after;
+    }
+    // While a lock key is held its modifier shows as pressed, whatever its
+    // lock state: that one keeps what its press said.
+    if (!after.capsHeld || !before.known)
+        after.caps = capsBit;
+    if (!after.numHeld || !before.known)
+        after.num = numBit;
+    after.known = true;
+    return after;
+}
+
+void noteKeyEvent(const QKeyEvent* e)
+{
+    static const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    if (!wayland || (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease))
+        return;
+    g_carried = locksAfter(g_carried, e->nativeModifiers(), e->key(), e->type() == QEvent::KeyPress,
+                           e->isAutoRepeat());
+}
+
+const CarriedLocks& carriedLocks() { return g_carried; }
+
 void releaseAll()
 {
     for (BYTE& k : g_keys)
@@ -295,8 +344,11 @@ short GetKeyState(int virtualKey)
     int toggled = g_keys[vk] & 1;
     if (isLockKey(vk)) {
         bool on = false;
+        const UserKeyboard::CarriedLocks& carried = g_carried;
         if (UserKeyboard::realLockState(vk, &on))
             toggled = on ? 1 : 0;
+        else if (carried.known && vk != VK_SCROLL)
+            toggled = (vk == VK_CAPITAL ? carried.caps : carried.num) ? 1 : 0;
     }
     return short(state | toggled);
 }

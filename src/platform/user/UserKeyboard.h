@@ -4,6 +4,8 @@
 
 #include "winuser.h"
 
+#include <QtGlobal>
+
 #include <string>
 
 class QKeyEvent;
@@ -33,5 +35,22 @@ void releaseAll();
 
 // The real state of a lock key from the display server, where it can be read.
 bool realLockState(UINT vk, bool* on);
+
+// Caps and Num Lock as a key event tells them where the display server sends
+// its keyboard state with the key events only (Wayland).
+struct CarriedLocks {
+    bool known = false;
+    bool caps = false;
+    bool num = false;
+    bool capsHeld = false; // its press seen, its release not yet
+    bool numHeld = false;
+};
+// `mods` is the xkb modifier mask (depressed, latched and locked together)
+// the compositor last sent, so it stands as before the event's own key.
+CarriedLocks locksAfter(CarriedLocks before, quint32 mods, int qtKey, bool press, bool autoRepeat);
+// Takes the lock state a key event carries, on Wayland.
+void noteKeyEvent(const QKeyEvent* e);
+// What noteKeyEvent learnt so far.
+const CarriedLocks& carriedLocks();
 
 } // namespace UserKeyboard

@@ -5,6 +5,7 @@
 #include "UserCompositionWindow.h"
 #include "UserBridge.h"
 #include "UserInputFilter.h"
+#include "UserInputMethodWatch.h"
 #include "UserKeyTrace.h"
 #include "UserQueue.h"
 #include "UserScrollBar.h"
@@ -22,7 +23,9 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -110,6 +113,49 @@ void UserWidget::candidateMoved()
 UserCompositionWindow* UserWidget::compositionWindow() const
 {
     return m_compositionWindow && m_compositionWindow->isVisible() ? m_compositionWindow.data() : nullptr;
+}
+
+void UserWidget::inputMethodGone()
+{
+    dropComposition();
+}
+
+void UserWidget::dropComposition()
+{
+    hideComposition();
+    if (!m_composing)
+        return;
+    // An empty pre-edit without a result: the composition ends with nothing
+    // to insert. Should the input method still hold its pre-edit, it sends
+    // it again and a new composition begins.
+    QInputMethodEvent none;
+    inputMethodEvent(&none);
+}
+
+// Qt's IBus context maps the rectangle to global coordinates in logical
+// pixels and hands them on as they are, where IBus on X11 places its
+// candidate list in the display's own pixels: at a scale of 2 the list would
+// open at half the caret's position. The rectangle is answered in the
+// display's pixels instead, as Qt will map it; other input contexts (fcitx's,
+// Wayland's text input) convert by themselves.
+QRect UserWidget::reportedCandidateRect() const
+{
+    const QRect r = candidateRect(true);
+    if (UserInputMethodWatch::inputContext() != UserInputMethodWatch::Kind::IBus ||
+        QGuiApplication::platformName() != QLatin1String("xcb"))
+        return r;
+    const QWidget* top = window();
+    const QWindow* handle = top ? top->windowHandle() : nullptr;
+    const double ratio = handle ? handle->devicePixelRatio() : 1.0;
+    QScreen* screen = handle ? handle->screen() : nullptr;
+    if (!screen || ratio == 1.0)
+        return r;
+    // Qt scales about each screen's top-left corner, which it keeps in place.
+    const QPoint origin = screen->geometry().topLeft();
+    const QPoint global = mapToGlobal(r.topLeft());
+    const QPoint device = origin + (global - origin) * ratio;
+    const QSize size(int(std::ceil(r.width() * ratio)), int(std::ceil(r.height() * ratio)));
+    return QRect(mapFromGlobal(device), size);
 }
 
 QRect UserWidget::candidateRect(bool withComposition) const
@@ -397,7 +443,9 @@ void UserWidget::focusInEvent(QFocusEvent* e)
 void UserWidget::focusOutEvent(QFocusEvent* e)
 {
     QWidget::focusOutEvent(e);
-    hideComposition();
+    // The input context loses the focus with the widget: what it composed
+    // for this window is no longer shown or kept.
+    dropComposition();
     QWidget* now = QApplication::focusWidget();
     UserInputFilter::noteFocusLost(m_hwnd, now ? UserWidgetWindow(now) : nullptr);
 }
@@ -405,7 +453,7 @@ void UserWidget::focusOutEvent(QFocusEvent* e)
 void UserWidget::hideEvent(QHideEvent* e)
 {
     QWidget::hideEvent(e);
-    hideComposition();
+    dropComposition();
 }
 
 void UserWidget::inputMethodEvent(QInputMethodEvent* e)
@@ -416,10 +464,16 @@ void UserWidget::inputMethodEvent(QInputMethodEvent* e)
         return;
     const QString commit = e->commitString();
     const QString preedit = e->preeditString();
-    if (preedit.isEmpty())
+    if (preedit.isEmpty()) {
         hideComposition();
-    else
+    } else {
         showComposition(e);
+        UserInputMethodWatch::watch([] {
+            for (QWidget* widget : QApplication::allWidgets())
+                if (auto* user = dynamic_cast<UserWidget*>(widget))
+                    user->inputMethodGone();
+        });
+    }
     if (commit.isEmpty() && preedit.isEmpty() && !m_composing)
         return; // nothing began, nothing to end
     if (!m_composing) {
@@ -451,7 +505,7 @@ QVariant UserWidget::inputMethodQuery(Qt::InputMethodQuery query) const
         return true;
     case Qt::ImCursorRectangle:
     case Qt::ImAnchorRectangle:
-        return candidateRect(true);
+        return reportedCandidateRect();
     case Qt::ImSurroundingText:
     case Qt::ImCurrentSelection:
     case Qt::ImTextBeforeCursor:

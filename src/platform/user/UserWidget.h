@@ -21,6 +21,9 @@ public:
     void candidateMoved();
     // The pop-up that shows the pre-edit; null while nothing is composed.
     UserCompositionWindow* compositionWindow() const;
+    // The input method left: a pre-edit it leaves behind is dropped, as one it
+    // cancelled would be.
+    void inputMethodGone();
 
 protected:
     bool event(QEvent* e) override;
@@ -43,8 +46,12 @@ private:
     // The rectangle the input method is told to keep clear, in widget
     // coordinates: the program's own, grown by the composition window.
     QRect candidateRect(bool withComposition) const;
+    // candidateRect as the input method in use reads it (see inputMethodQuery).
+    QRect reportedCandidateRect() const;
     void showComposition(const QInputMethodEvent* e);
     void hideComposition();
+    // Hides the window and ends a composition that is open, without result.
+    void dropComposition();
 
     HWND m_hwnd;
     bool m_composing = false;

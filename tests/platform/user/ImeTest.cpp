@@ -1,8 +1,13 @@
 // Input-method input: compositions as messages, the strings of the input
 // context, the default procedure's characters and the candidate window.
 #include "UserTestSupport.h"
+#include "UserWidget.h"
 
+#include <QFocusEvent>
 #include <QInputMethodEvent>
+
+#include <functional>
+#include <vector>
 
 #include <cstring>
 
@@ -104,6 +109,67 @@ TEST_F(ImeTest, PreeditChangesCarryNoResultAndClearingEndsTheComposition)
     EXPECT_EQ(m.message, UINT(WM_IME_ENDCOMPOSITION));
     EXPECT_EQ(ImmGetCompositionStringW(himc, GCS_COMPSTR, nullptr, 0), 0);
     ImmReleaseContext(h, himc);
+}
+
+// The input-method messages up to the queue's end; the others are dropped.
+std::vector<UINT> takeAll()
+{
+    std::vector<UINT> taken;
+    MSG m{};
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+        if (m.message >= WM_IME_STARTCOMPOSITION && m.message <= WM_IME_COMPOSITION)
+            taken.push_back(m.message);
+    }
+    return taken;
+}
+
+TEST_F(ImeTest, APreeditNobodyStandsBehindEndsWithoutResult)
+{
+    const struct {
+        const char* what;
+        std::function<void(UserWidget*)> end;
+    } cases[] = {
+        {"the input method left", [](UserWidget* w) { w->inputMethodGone(); }},
+        {"the input context lost the focus",
+         [](UserWidget* w) {
+             QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+             QCoreApplication::sendEvent(w, &out);
+         }},
+        {"the window was hidden", [](UserWidget* w) { ShowWindow(UserWidgetWindow(w), SW_HIDE); }},
+    };
+    for (const auto& c : cases) {
+        HWND h = makeWindow();
+        auto* widget = static_cast<UserWidget*>(UserWindowWidget(h));
+        ShowWindow(h, SW_SHOW);
+        drainAll();
+        HIMC himc = ImmGetContext(h);
+        sendPreedit(h, "ni hao", 6);
+        EXPECT_NE(widget->compositionWindow(), nullptr) << c.what;
+        takeAll();
+        c.end(widget);
+        EXPECT_EQ(widget->compositionWindow(), nullptr) << c.what;
+        MSG m{};
+        ASSERT_TRUE(PeekMessageW(&m, nullptr, WM_IME_COMPOSITION, WM_IME_COMPOSITION, PM_REMOVE)) << c.what;
+        EXPECT_EQ(m.lParam, 0) << c.what << ": neither a result nor a pre-edit";
+        EXPECT_EQ(ImmGetCompositionStringW(himc, GCS_RESULTSTR, nullptr, 0), 0) << c.what;
+        EXPECT_EQ(ImmGetCompositionStringW(himc, GCS_COMPSTR, nullptr, 0), 0) << c.what;
+        EXPECT_EQ(takeAll(), std::vector<UINT>{WM_IME_ENDCOMPOSITION}) << c.what;
+
+        // Dropping twice ends nothing more.
+        widget->inputMethodGone();
+        EXPECT_TRUE(takeAll().empty()) << c.what;
+        // The next pre-edit, from the input method come back, begins anew.
+        ShowWindow(h, SW_SHOW);
+        drainAll();
+        sendPreedit(h, "ni", 2);
+        const std::vector<UINT> next = takeAll();
+        ASSERT_FALSE(next.empty()) << c.what;
+        EXPECT_EQ(next.front(), UINT(WM_IME_STARTCOMPOSITION)) << c.what;
+        EXPECT_NE(widget->compositionWindow(), nullptr) << c.what;
+        ImmReleaseContext(h, himc);
+        DestroyWindow(h);
+        drainAll();
+    }
 }
 
 TEST_F(ImeTest, EachCompositionMessageReadsItsOwnStrings)

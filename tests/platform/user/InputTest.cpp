@@ -1,5 +1,6 @@
 // Qt input on a window's widget as the platform's messages: mouse, keys,
 // characters, focus, capture.
+#include "UserKeyboard.h"
 #include "UserTestSupport.h"
 
 #include <QApplication>
@@ -246,6 +247,50 @@ TEST_F(InputTest, LockStateOnX11IsTheDisplaysIndicator)
     EXPECT_NE(GetKeyState(VK_CAPITAL) & 1, before);
     ASSERT_EQ(QProcess::execute("xdotool", {"key", "Caps_Lock"}), 0);
     EXPECT_EQ(GetKeyState(VK_CAPITAL) & 1, before);
+}
+
+// Wayland key events carry the compositor's modifier mask as it stood before
+// their own key, depressed modifiers included: Lock is bit 1, Mod2 (Num Lock)
+// bit 4.
+TEST(CarriedLocks, FollowTheMaskTheKeyEventsCarry)
+{
+    constexpr quint32 kLock = 1u << 1, kMod2 = 1u << 4;
+    struct Step {
+        quint32 mods;
+        int key;
+        bool press;
+        bool repeat;
+        bool caps;
+        bool num;
+        const char* what;
+    };
+    const Step steps[] = {
+        {kMod2, Qt::Key_A, true, false, false, true, "Num Lock on before start: the first key shows it"},
+        {kMod2, Qt::Key_A, false, false, false, true, "its release"},
+        {kMod2, Qt::Key_NumLock, true, false, false, false, "a Num Lock press turns it off, not on"},
+        {kMod2, Qt::Key_NumLock, false, false, false, false, "its release still has Mod2 down"},
+        {0, Qt::Key_B, true, false, false, false, "the next key agrees"},
+        {0, Qt::Key_CapsLock, true, false, true, false, "Caps Lock on"},
+        {kLock, Qt::Key_CapsLock, true, true, true, false, "a repeated press toggles nothing"},
+        {kLock, Qt::Key_C, true, false, true, false, "a key while Caps Lock is held"},
+        {kLock, Qt::Key_CapsLock, false, false, true, false, "Caps Lock released"},
+        {kLock, Qt::Key_CapsLock, true, false, false, false, "Caps Lock off"},
+        {kLock, Qt::Key_D, true, false, false, false, "held: Lock shows as pressed, the state is off"},
+        {kLock, Qt::Key_CapsLock, false, false, false, false, "released"},
+        {kLock | kMod2, Qt::Key_E, true, false, true, true, "both turned on in another program"},
+    };
+    UserKeyboard::CarriedLocks locks;
+    EXPECT_FALSE(locks.known) << "nothing known before the first key";
+    for (const Step& st : steps) {
+        locks = UserKeyboard::locksAfter(locks, st.mods, st.key, st.press, st.repeat);
+        EXPECT_TRUE(locks.known) << st.what;
+        EXPECT_EQ(locks.caps, st.caps) << st.what;
+        EXPECT_EQ(locks.num, st.num) << st.what;
+    }
+    // A lock key's release alone tells nothing.
+    const UserKeyboard::CarriedLocks none =
+        UserKeyboard::locksAfter(UserKeyboard::CarriedLocks{}, kMod2, Qt::Key_NumLock, false, false);
+    EXPECT_FALSE(none.known);
 }
 
 TEST_F(InputTest, MouseButtonsMovesAndWheelBecomeMessagesInClientCoordinates)
