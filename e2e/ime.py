@@ -467,12 +467,26 @@ def scenario_candidate(program, method):
                 else:
                     listed = wait_for(lambda: shown_windows(s, ime.daemon.pid), timeout=15,
                                       what=f'the fcitx5 candidate list at scale {scale}')
-                    cand = s.client_rect(listed[0])
+
+                    # Below the composition window, at its left edge. Both
+                    # follow the pre-edit as it is typed, so the two are read
+                    # together until they settle.
+                    def beside():
+                        nonlocal comp, cand
+                        now = popups(s, wid)
+                        if not now:
+                            return False
+                        comp = s.client_rect(now[0])
+                        cand = s.client_rect(listed[0])
+                        return (abs(cand[0] - comp[0]) <= 30 * float(scale) and
+                                comp[1] + comp[3] - 4 <= cand[1] <= comp[1] + comp[3] + 30 * float(scale))
+                    cand = None
+                    try:
+                        wait_for(beside, timeout=10, what='the candidate list beside the composition window')
+                    except Timeout:
+                        raise AssertionError(f'scale {scale}: the candidate list {cand} is not beside the '
+                                             f'composition window {comp}')
                     where = f'candidate list at {cand}'
-                    # Below the composition window, at its left edge.
-                    check(abs(cand[0] - comp[0]) <= 30 * float(scale) and
-                          comp[1] + comp[3] - 4 <= cand[1] <= comp[1] + comp[3] + 30 * float(scale),
-                          f'scale {scale}: the candidate list {cand} is not beside the composition window {comp}')
                 print(f'candidate: scale {scale}: composition window {comp}, {where}')
             finally:
                 if monitor:
