@@ -163,18 +163,47 @@ def scenario_open_huge_sparse(sc):
 
 
 def scenario_open_non_utf8_path(sc):
-    # File names travel as UTF-16 text; bytes that are not UTF-8 do not
-    # survive that, so the file is not found. What matters: one clear
-    # message, nothing created or changed on disk, and the program goes on.
+    """A name whose bytes are not UTF-8 opens from the command line, shows
+    with U+FFFD in the title, goes into the recent list so that the same
+    bytes come back, reopens from there, and Save writes that very file.
+    (Qt's own file dialog lists no such name at all.)"""
     with sc.session() as s:
         folder = os.fsencode(s.tmp)
-        path = os.path.join(folder, b'caf\xe9 \xff.txt')
-        with open(path, 'wb') as f:
-            f.write(b'bytes')
-        before = sorted(os.listdir(folder))
-        start_fails(sc, path, 'opening a path that is not UTF-8')
-        check(sorted(os.listdir(folder)) == before, f'no file appeared: {sorted(os.listdir(folder))}')
-        check(open(path, 'rb').read() == b'bytes', 'the file keeps its bytes')
+        path = os.path.join(folder, b'bad\xff\xfe.txt')
+        open(path, 'wb').close()
+        title = 'bad\ufffd\ufffd.txt - Slantpad'
+        s.args = [path]
+        s.start()
+        wid = main_window(s)
+        check(s.window_name(wid) == title, f'the title shows the name readably: {s.window_name(wid)!r}')
+        check(not boxes(s, wid), 'no message')
+        focus(s, wid)
+        s.key('alt+f')
+        s.key('x')
+        check(s.exit_code(timeout=15) == 0, 'ends cleanly')
+        text = open(settings_file(s), 'rb').read()
+        check(text.decode('utf-8', errors='strict') is not None, 'the settings file stays UTF-8')
+        check(b'bad\\xdcff\\xdcfe.txt' in text, f'the entry keeps the bytes: {text!r}')
+
+        # From the recent list, in a new instance.
+        s.args = []
+        s.start()
+        wid = main_window(s)
+        focus(s, wid)
+        s.key('alt+f')
+        s.key('1')
+        wait_for(lambda: s.window_name(wid) == title, timeout=15, what='the recent entry to open the file')
+        check(not boxes(s, wid), 'no message when reopened from the list')
+        # Save replaces that file, and no other appears.
+        inode = os.stat(path).st_ino
+        focus(s, wid)
+        s.key('ctrl+s')
+        wait_for(lambda: os.stat(path).st_ino != inode, timeout=15, what='Save to write the file')
+        check(not boxes(s, wid), 'no message for Save')
+        named = [n for n in os.listdir(folder) if n.startswith(b'bad') or n.startswith(b'.bad')]
+        check(named == [b'bad\xff\xfe.txt'], f'no other file: {named}')
+
+        still_works(s, wid)
 
 
 def save_as(s, wid, target):
