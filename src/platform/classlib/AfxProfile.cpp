@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <csignal>
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -58,6 +61,28 @@ bool renameAside(const std::string& from, const std::string& to)
         return false;
     ::unlink(from.c_str());
     return true;
+}
+
+// Temporary files of writers that died between making and placing them
+// (AfxSaveFile's ".<name>.<pid>.<n>.tmp"); called under the lock.
+void removeLeftovers(const std::string& target)
+{
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
+    const std::string prefix = "." + target.substr(slash == std::string::npos ? 0 : slash + 1) + ".";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(name.size() - 4, 4, ".tmp") != 0)
+            continue;
+        const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+        if (pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            ::unlinkat(::dirfd(dir), name.c_str(), 0);
+    }
+    ::closedir(dir);
 }
 
 bool writeAll(const std::string& path, const std::string& bytes)
@@ -170,6 +195,7 @@ BOOL AfxProfile::Update(const std::function<void(AfxProfileText&)>& change)
         return FALSE;
     }
     change(text);
+    removeLeftovers(target);
     return writeAll(m_path, text.GetBytes()) ? TRUE : FALSE;
 }
 

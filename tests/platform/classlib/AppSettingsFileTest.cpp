@@ -246,13 +246,20 @@ TEST_F(AppSettingsFileTest, AWriteKeepsTheModeAndLeavesNothingBeside)
 {
     writeBytes(m_settings, "[Recent%20File%20List]\nFile1=/tmp/old.txt\n");
     ASSERT_EQ(::chmod(m_settings.c_str(), 0640), 0);
+    // What a writer killed in the middle left, and what a live one is writing.
+    const std::string folder = QFileInfo(settingsFile()).path().toStdString();
+    const std::string dead = ".TestPad.conf.999999999.0.tmp", live = ".TestPad.conf." + std::to_string(::getppid()) + ".0.tmp";
+    writeBytes(folder + "/" + dead, "half");
+    writeBytes(folder + "/" + live, "half");
     MakeApp();
     open(touch("new.txt"));
     EXPECT_TRUE(m_app->WriteProfileInt(u"Settings", u"PreviewPages", 2));
     struct stat st {};
     ASSERT_EQ(::stat(m_settings.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(folderEntries(), std::vector<std::string>{"TestPad.conf"});
+    std::vector<std::string> left = folderEntries();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{live, "TestPad.conf"}));
 }
 
 // Forked writers start together: each waits for the pipe to close.
