@@ -220,8 +220,9 @@ TEST_F(AppSettingsFileTest, ALinkIsWrittenThroughOnlyToTheProgramsOwnSettings)
             EXPECT_TRUE(isLink(m_settings)); // the link stays a link
             const std::string text = readBytes(target);
             EXPECT_TRUE(contains(text, "File1=" + opened + "\n")) << text;
-            if (!c.target.empty())
+            if (!c.target.empty()) {
                 EXPECT_TRUE(contains(text, "File2=/tmp/old.txt\n")) << text;
+            }
         } else {
             ASSERT_EQ(record().messages.size(), 1u);
             EXPECT_NE(record().messages[0].find(u".bak"), std::u16string::npos);
