@@ -40,7 +40,7 @@ bool makeFolders(const std::string& folder)
     const size_t slash = folder.rfind('/');
     if (slash != std::string::npos && slash > 0 && !makeFolders(folder.substr(0, slash)))
         return false;
-    return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+    return ::mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST; // under the umask, as before
 }
 
 std::string folderOf(const std::string& path)
