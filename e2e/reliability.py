@@ -166,18 +166,47 @@ def scenario_open_huge_sparse(sc):
 
 
 def scenario_open_non_utf8_path(sc):
-    # File names travel as UTF-16 text; bytes that are not UTF-8 do not
-    # survive that, so the file is not found. What matters: one clear
-    # message, nothing created or changed on disk, and the program goes on.
+    """A name whose bytes are not UTF-8 opens from the command line, shows
+    with U+FFFD in the title, goes into the recent list so that the same
+    bytes come back, reopens from there, and Save writes that very file.
+    (Qt's own file dialog lists no such name at all.)"""
     with sc.session() as s:
         folder = os.fsencode(s.tmp)
-        path = os.path.join(folder, b'caf\xe9 \xff.txt')
-        with open(path, 'wb') as f:
-            f.write(b'bytes')
-        before = sorted(os.listdir(folder))
-        start_fails(sc, path, 'opening a path that is not UTF-8')
-        check(sorted(os.listdir(folder)) == before, f'no file appeared: {sorted(os.listdir(folder))}')
-        check(open(path, 'rb').read() == b'bytes', 'the file keeps its bytes')
+        path = os.path.join(folder, b'bad\xff\xfe.txt')
+        open(path, 'wb').close()
+        title = 'bad\ufffd\ufffd.txt - Slantpad'
+        s.args = [path]
+        s.start()
+        wid = main_window(s)
+        check(s.window_name(wid) == title, f'the title shows the name readably: {s.window_name(wid)!r}')
+        check(not boxes(s, wid), 'no message')
+        focus(s, wid)
+        s.key('alt+f')
+        s.key('x')
+        check(s.exit_code(timeout=15) == 0, 'ends cleanly')
+        text = open(settings_file(s), 'rb').read()
+        check(text.decode('utf-8', errors='strict') is not None, 'the settings file stays UTF-8')
+        check(b'bad\\xdcff\\xdcfe.txt' in text, f'the entry keeps the bytes: {text!r}')
+
+        # From the recent list, in a new instance.
+        s.args = []
+        s.start()
+        wid = main_window(s)
+        focus(s, wid)
+        s.key('alt+f')
+        s.key('1')
+        wait_for(lambda: s.window_name(wid) == title, timeout=15, what='the recent entry to open the file')
+        check(not boxes(s, wid), 'no message when reopened from the list')
+        # Save replaces that file, and no other appears.
+        inode = os.stat(path).st_ino
+        focus(s, wid)
+        s.key('ctrl+s')
+        wait_for(lambda: os.stat(path).st_ino != inode, timeout=15, what='Save to write the file')
+        check(not boxes(s, wid), 'no message for Save')
+        named = [n for n in os.listdir(folder) if n.startswith(b'bad') or n.startswith(b'.bad')]
+        check(named == [b'bad\xff\xfe.txt'], f'no other file: {named}')
+
+        still_works(s, wid)
 
 
 def save_as(s, wid, target):
@@ -280,9 +309,105 @@ def start_with_settings_message(s, what):
 def scenario_settings_corrupt(sc):
     with sc.session() as s:
         path = settings_file(s)
+        text = b'\x00\xff[Recent File List\nFile1=\x80\x81"unterminated\n\x00\x00=\n[[[\n' * 50
         with open(path, 'wb') as f:
-            f.write(b'\x00\xff[Recent File List\nFile1=\x80\x81"unterminated\n\x00\x00=\n[[[\n' * 50)
+            f.write(text)
         start_with_settings_message(s, 'a corrupt settings file')
+        check(os.path.isfile(path + '.bak') and open(path + '.bak', 'rb').read() == text,
+              'the corrupt file is kept beside, whole')
+
+
+def unreadable_settings():
+    huge = b'[Settings]\nPreviewPages=2\n' + (b'; ' + b'x' * 77 + b'\n') * (1024 * 1024 // 80 + 1)
+    return [
+        (b'just some words\nand more of them\n', "no '='"),
+        (b'[Recent File List\nFile1=/tmp/a.txt\n', "an unclosed '['"),
+        (b'[Recent%20File%20List]\nFile1=/tmp/a\x00b.txt\n', 'a NUL byte'),
+        (bytes((i * 131 + 7) % 256 for i in range(4096)), 'a binary file'),
+        (huge, 'over the size bound'),
+    ]
+
+
+def scenario_settings_kept_whole(sc):
+    """A settings file the program cannot read is renamed beside it, whole,
+    and a fresh one takes its place; the program goes on and keeps its list."""
+    for text, what in unreadable_settings():
+        with sc.session() as s:
+            path = settings_file(s)
+            with open(path, 'wb') as f:
+                f.write(text)
+            (opened,) = touch_files(s, 'opened.txt')
+            s.args = [opened]
+            s.start()
+            wid = message_before_main_window(s, what)
+            check(os.path.isfile(path + '.bak'), f'{what}: the file is kept beside: {os.listdir(os.path.dirname(path))}')
+            check(open(path + '.bak', 'rb').read() == text, f'{what}: the whole text is in the backup')
+            focus(s, wid)
+            s.key('alt+f')
+            s.key('x')
+            check(s.exit_code(timeout=15) == 0, f'{what}: ends cleanly')
+            check(open(path + '.bak', 'rb').read() == text, f'{what}: the backup stays as it was')
+            check(recent_entries(path) == [opened], f'{what}: the fresh file holds the list: {recent_entries(path)}')
+
+
+def scenario_settings_symlink(sc):
+    """Settings linked elsewhere (a dotfile manager): the link is written
+    through when it names the program's own settings, and a file that is not
+    them is never touched."""
+    with sc.session() as s:
+        path = settings_file(s)
+        dotfiles = os.path.join(s.tmp, 'dotfiles')
+        os.makedirs(dotfiles)
+        own = os.path.join(dotfiles, 'slantpad.conf')
+        (old, new) = touch_files(s, 'old.txt', 'new.txt')
+        write_recent(own, [old])
+        os.symlink(own, path)
+        s.args = [new]
+        s.start()
+        wid = main_window(s)
+        check(not boxes(s, wid), 'no message for linked settings')
+        focus(s, wid)
+        s.key('alt+f')
+        s.key('x')
+        check(s.exit_code(timeout=15) == 0, 'ends cleanly')
+        check(os.path.islink(path), 'the link stays a link')
+        check(recent_entries(own) == [new, old], f'written through the link: {recent_entries(own)}')
+
+        foreign = os.path.join(dotfiles, 'bashrc')
+        text = b'export EDITOR=vi\nalias ll="ls -l"\n'
+        with open(foreign, 'wb') as f:
+            f.write(text)
+        os.utime(foreign, (1000000000, 1000000000))
+        os.unlink(path)
+        os.symlink(foreign, path)
+        s.start()
+        wid = message_before_main_window(s, 'a link to a file that is not the settings')
+        focus(s, wid)
+        s.key('alt+f')
+        s.key('x')
+        check(s.exit_code(timeout=15) == 0, 'ends cleanly')
+        check(open(foreign, 'rb').read() == text, 'the linked file keeps its text')
+        check(os.stat(foreign).st_mtime == 1000000000, 'the linked file was not written at all')
+        check(os.readlink(path + '.bak') == foreign, 'the link itself is kept beside')
+
+
+def scenario_settings_huge(sc):
+    """A settings file of 100 MB under a 300 MB address-space limit: the
+    program starts (it reads at most 1 MiB), says where the file went, and
+    the file is kept."""
+    with sc.session() as s:
+        path = settings_file(s)
+        with open(path, 'wb') as f:
+            line = b'File1=' + b'x' * 1000 + b'\n'
+            f.write(b'[Recent%20File%20List]\n')
+            for _ in range(100 * 1024):
+                f.write(line)
+        size = os.path.getsize(path)
+        s.wrapper = ['prlimit', f'--as={300000 * 1024}', '--']
+        s.start()
+        wid = message_before_main_window(s, 'a settings file of 100 MB')
+        still_works(s, wid)
+        check(os.path.getsize(path + '.bak') == size, 'the large file is kept whole')
 
 
 def scenario_settings_unreadable(sc):
@@ -480,6 +605,61 @@ def scenario_recent_files_two_instances(sc):
         check(first.wait(timeout=15) == 0, 'the first instance ends')
         got = recent_entries(path)
         check(got == [b, a, old[0], old[1]], f'both instances\' files, most recent first, at most four: {got}')
+
+
+def print_at_once(s, files):
+    """`slantpad -p FILE` for each file, all started together; waits until
+    every one has ended and returns their exit codes."""
+    procs = []
+    for i, name in enumerate(files):
+        s.args = ['-p', name]
+        s.start(extra_env={'SLANTPAD_PRINT_TO_FILE': os.path.join(s.tmp, f'out{i}.pdf')})
+        procs.append(s.proc)
+    return [p.wait(timeout=60) for p in procs]
+
+
+def scenario_recent_files_four_instances(sc):
+    """Four instances started at once, ten rounds: every file each opened is
+    in the list, at most four, each once, none from an earlier round."""
+    with sc.session() as s:
+        path = settings_file(s)
+        write_recent(path, touch_files(s, 'old1.txt', 'old2.txt'))
+        for run in range(10):
+            files = touch_files(s, *[f'r{run}-{i}.txt' for i in range(4)])
+            codes = print_at_once(s, files)
+            check(codes == [0, 0, 0, 0], f'round {run}: every instance ends cleanly: {codes}')
+            got = recent_entries(path)
+            check(sorted(got) == sorted(files), f'round {run}: every entry lands: {got}')
+            check(not [f for f in os.listdir(os.path.dirname(path)) if f != 'Slantpad.conf'],
+                  f'round {run}: no lock or temporary file stays: {os.listdir(os.path.dirname(path))}')
+
+
+def scenario_recent_files_stale_lock(sc):
+    """A lock left by a process killed with kill -9 holds nothing: the next
+    instances write their entries at once and the lock file goes."""
+    with sc.session() as s:
+        path = settings_file(s)
+        lock = path + '.lock'
+        holder = subprocess.Popen([sys.executable, '-c', (
+            'import fcntl, os, sys, time\n'
+            f'fd = os.open({lock!r}, os.O_RDWR | os.O_CREAT, 0o600)\n'
+            'fcntl.flock(fd, fcntl.LOCK_EX)\n'
+            'print("held", flush=True)\n'
+            'while True: time.sleep(60)\n')], stdout=subprocess.PIPE, text=True)
+        try:
+            check(holder.stdout.readline().strip() == 'held', 'the lock is held')
+        finally:
+            holder.kill()
+            holder.wait(timeout=10)
+        check(os.path.exists(lock), 'the killed holder left its lock file')
+        files = touch_files(s, 'a.txt', 'b.txt', 'c.txt', 'd.txt')
+        start = time.monotonic()
+        codes = print_at_once(s, files)
+        check(codes == [0, 0, 0, 0], f'every instance ends cleanly: {codes}')
+        check(time.monotonic() - start < 30, 'no instance waited for the dead holder')
+        got = recent_entries(path)
+        check(sorted(got) == sorted(files), f'every entry lands: {got}')
+        check(not os.path.exists(lock), 'the stale lock file is gone')
 
 
 END_SIGNALS = [signal.SIGTERM, signal.SIGINT, signal.SIGHUP]
@@ -698,6 +878,11 @@ SCENARIOS = {
     'bad_display_scale': scenario_bad_display_scale,
     'few_file_descriptors': scenario_few_file_descriptors,
     'settings_fifo': scenario_settings_fifo,
+    'settings_kept_whole': scenario_settings_kept_whole,
+    'settings_symlink': scenario_settings_symlink,
+    'settings_huge': scenario_settings_huge,
+    'recent_files_four_instances': scenario_recent_files_four_instances,
+    'recent_files_stale_lock': scenario_recent_files_stale_lock,
     'start_up_message_destroyed': scenario_start_up_message_destroyed,
     'print_fails': scenario_print_fails,
 }

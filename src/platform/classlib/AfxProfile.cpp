@@ -1,266 +1,242 @@
 #include "AfxProfile.h"
 
-#include "CStringQt.h"
+#include "AfxFileLock.h"
+#include "AfxPath.h"
+#include "AfxSaveFile.h"
+#include "CWinApp.h"
 
-#include <QByteArray>
-#include <QDir>
-#include <QFileInfo>
-#include <QIODevice>
-#include <QSettings>
-#include <QStandardPaths>
-#include <QStringList>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include <csignal>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-bool isKeyChar(char16_t c)
+std::string configFolder()
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-           c == '.';
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/')
+        return xdg;
+    const char* home = std::getenv("HOME");
+    if (home && home[0])
+        return std::string(home) + "/.config";
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
+        return std::string(pw->pw_dir) + "/.config";
+    return "/tmp";
 }
 
-QString escapedKey(const QString& key)
+bool makeFolders(const std::string& folder)
 {
-    QString out;
-    for (const QChar ch : key) {
-        const char16_t c = ch.unicode();
-        if (c == '/')
-            out += QLatin1Char('\\');
-        else if (isKeyChar(c))
-            out += ch;
-        else if (c < 0x100)
-            out += QStringLiteral("%%1").arg(unsigned(c), 2, 16, QLatin1Char('0')).toUpper();
-        else
-            out += QStringLiteral("%U%1").arg(unsigned(c), 4, 16, QLatin1Char('0')).toUpper();
-    }
-    return out;
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0)
+        return S_ISDIR(st.st_mode);
+    const size_t slash = folder.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !makeFolders(folder.substr(0, slash)))
+        return false;
+    return ::mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST; // under the umask, as before
 }
 
-int hexValue(QChar ch)
+std::string folderOf(const std::string& path)
 {
-    const char16_t c = ch.unicode();
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
-QString unescapedKey(const QString& key)
+// Renames without replacing anything that stands at `to`.
+bool renameAside(const std::string& from, const std::string& to)
 {
-    QString out;
-    for (qsizetype i = 0; i < key.size(); ++i) {
-        const QChar ch = key[i];
-        if (ch == QLatin1Char('\\')) {
-            out += QLatin1Char('/');
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without that rename: a second name, then the first goes.
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
+// Temporary files of writers that died between making and placing them
+// (AfxSaveFile's ".<name>.<pid>.<n>.tmp"); called under the lock.
+void removeLeftovers(const std::string& target)
+{
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
+    const std::string prefix = "." + target.substr(slash == std::string::npos ? 0 : slash + 1) + ".";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(name.size() - 4, 4, ".tmp") != 0)
             continue;
-        }
-        if (ch == QLatin1Char('%')) {
-            const bool wide = i + 1 < key.size() && key[i + 1] == QLatin1Char('U');
-            const qsizetype digits = wide ? 4 : 2, from = i + (wide ? 2 : 1);
-            unsigned value = 0;
-            bool ok = from + digits <= key.size();
-            for (qsizetype k = 0; ok && k < digits; ++k) {
-                const int d = hexValue(key[from + k]);
-                ok = d >= 0;
-                value = value * 16 + unsigned(d);
-            }
-            if (ok) {
-                out += QChar(char16_t(value));
-                i = from + digits - 1;
-                continue;
-            }
-        }
-        out += ch;
+        const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+        if (pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            ::unlinkat(::dirfd(dir), name.c_str(), 0);
     }
-    return out;
+    ::closedir(dir);
 }
 
-QString escapedValue(const QString& value)
+bool writeAll(const std::string& path, const std::string& bytes)
 {
-    QString body;
-    bool quote = value.startsWith(QLatin1Char(' ')) || value.endsWith(QLatin1Char(' ')) ||
-                 value.startsWith(QLatin1Char('\t')) || value.endsWith(QLatin1Char('\t'));
-    for (const QChar ch : value) {
-        switch (ch.unicode()) {
-        case '\\': body += QStringLiteral("\\\\"); break;
-        case '"': body += QStringLiteral("\\\""); break;
-        case '\n': body += QStringLiteral("\\n"); break;
-        case '\r': body += QStringLiteral("\\r"); break;
-        case '\t': body += QStringLiteral("\\t"); break;
-        case '\0': body += QStringLiteral("\\0"); break;
-        case ';':
-        case ',':
-        case '=':
-        case '#':
-            quote = true;
-            body += ch;
-            break;
-        default: body += ch; break;
-        }
-    }
-    return quote ? QLatin1Char('"') + body + QLatin1Char('"') : body;
-}
-
-// One value as written after "=": its text, or nothing when it holds a list
-// or typed data. `raw` is what stood in the file, kept for writing it back.
-QVariant parsedValue(const QString& raw)
-{
-    QString text;
-    bool inQuotes = false, list = false;
-    for (qsizetype i = 0; i < raw.size(); ++i) {
-        const QChar ch = raw[i];
-        if (ch == QLatin1Char('"')) {
-            inQuotes = !inQuotes;
-        } else if (ch == QLatin1Char('\\') && i + 1 < raw.size()) {
-            const QChar e = raw[++i];
-            switch (e.unicode()) {
-            case 'a': text += QChar(7); break;
-            case 'b': text += QChar(8); break;
-            case 'f': text += QChar(12); break;
-            case 'n': text += QChar(10); break;
-            case 'r': text += QChar(13); break;
-            case 't': text += QChar(9); break;
-            case 'v': text += QChar(11); break;
-            case 'x': {
-                unsigned value = 0;
-                int digits = 0;
-                while (i + 1 < raw.size() && digits < 4 && hexValue(raw[i + 1]) >= 0) {
-                    value = value * 16 + unsigned(hexValue(raw[++i]));
-                    ++digits;
-                }
-                text += QChar(char16_t(value));
-                break;
-            }
-            case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': {
-                unsigned value = unsigned(e.unicode() - '0');
-                int digits = 1;
-                while (i + 1 < raw.size() && digits < 3 && raw[i + 1] >= QLatin1Char('0') &&
-                       raw[i + 1] <= QLatin1Char('7')) {
-                    value = value * 8 + unsigned(raw[++i].unicode() - '0');
-                    ++digits;
-                }
-                text += QChar(char16_t(value));
-                break;
-            }
-            default: text += e; break;
-            }
-        } else if (!inQuotes && ch == QLatin1Char(',')) {
-            list = true;
-            text += ch;
-        } else if (!inQuotes && ch == QLatin1Char(';')) {
-            break; // a comment follows
-        } else {
-            text += ch;
-        }
-    }
-    if (!inQuotes)
-        text = text.trimmed();
-    if (list)
-        return QVariant(raw.toUtf8());
-    if (text.startsWith(QLatin1Char('@'))) {
-        if (text.startsWith(QStringLiteral("@@")))
-            return QVariant(text.mid(1));
-        return QVariant(raw.toUtf8());
-    }
-    return QVariant(text);
-}
-
-bool readProfile(QIODevice& device, QSettings::SettingsMap& map)
-{
-    const QString all = QString::fromUtf8(device.readAll());
-    QString section;
-    bool ok = true;
-    for (QString line : all.split(QLatin1Char('\n'))) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        const QString trimmed = line.trimmed();
-        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';')) || trimmed.startsWith(QLatin1Char('#')))
-            continue;
-        if (trimmed.startsWith(QLatin1Char('['))) {
-            const qsizetype end = trimmed.indexOf(QLatin1Char(']'));
-            if (end < 0) {
-                ok = false;
-                section.clear();
-                continue;
-            }
-            section = unescapedKey(trimmed.mid(1, end - 1).trimmed());
-            if (section.compare(QStringLiteral("General"), Qt::CaseInsensitive) == 0)
-                section.clear();
-            continue;
-        }
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq < 0) {
-            ok = false;
-            continue;
-        }
-        const QString key = unescapedKey(line.left(eq).trimmed());
-        if (key.isEmpty()) {
-            ok = false;
-            continue;
-        }
-        map.insert(section.isEmpty() ? key : section + QLatin1Char('/') + key, parsedValue(line.mid(eq + 1)));
-    }
-    return ok;
-}
-
-bool writeProfile(QIODevice& device, const QSettings::SettingsMap& map)
-{
-    QString out, current;
-    bool first = true;
-    for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
-        const qsizetype slash = it.key().indexOf(QLatin1Char('/'));
-        const QString section = slash < 0 ? QStringLiteral("General") : it.key().left(slash);
-        const QString key = slash < 0 ? it.key() : it.key().mid(slash + 1);
-        if (first || section != current) {
-            if (!first)
-                out += QLatin1Char('\n');
-            out += QLatin1Char('[') + escapedKey(section) + QStringLiteral("]\n");
-            current = section;
-            first = false;
-        }
-        const QVariant& v = it.value();
-        QString text;
-        if (v.typeId() == QMetaType::QByteArray)
-            text = QString::fromUtf8(v.toByteArray()); // kept as it stood
-        else {
-            text = v.toString();
-            if (text.startsWith(QLatin1Char('@')))
-                text.prepend(QLatin1Char('@'));
-            text = escapedValue(text);
-        }
-        out += escapedKey(key) + QLatin1Char('=') + text + QLatin1Char('\n');
-    }
-    const QByteArray bytes = out.toUtf8();
-    return device.write(bytes) == bytes.size();
-}
-
-QSettings::Format profileFormat()
-{
-    static const QSettings::Format format =
-        QSettings::registerFormat(QStringLiteral("conf"), readProfile, writeProfile, Qt::CaseSensitive);
-    return format;
+    AfxSaveFile file;
+    if (!file.Open(path))
+        return false;
+    if (!file.Write(bytes.data(), bytes.size()))
+        return false;
+    return file.Commit();
 }
 
 } // namespace
 
-QString AfxProfilePath(const CString& registryKey, const CString& appName)
+AfxProfile::AfxProfile(const CString& registryKey, const CString& appName, std::vector<CString> ownSections)
+    : m_ownSections(std::move(ownSections))
 {
-    const QString app = ToQString(appName);
-    const QString org = registryKey.IsEmpty() ? app : ToQString(registryKey);
-    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    if (base.isEmpty())
-        base = QDir::homePath() + QStringLiteral("/.config");
-    return base + QLatin1Char('/') + org + QLatin1Char('/') + app + QStringLiteral(".conf");
+    const std::string app = AfxPathToNative(appName);
+    const std::string org = registryKey.IsEmpty() ? app : AfxPathToNative(registryKey);
+    m_path = configFolder() + "/" + org + "/" + app + ".conf";
 }
 
-std::unique_ptr<QSettings> AfxOpenProfile(const CString& registryKey, const CString& appName)
+CString AfxProfile::GetPath() const
 {
-    const QString path = AfxProfilePath(registryKey, appName);
-    const QFileInfo info(path);
-    // A dangling link counts as absent: writing replaces it.
-    if (info.exists() && !info.isFile())
-        return nullptr;
-    return std::make_unique<QSettings>(path, profileFormat());
+    return AfxPathFromNative(m_path);
+}
+
+bool AfxProfile::HoldsOwnSections(const AfxProfileText& text) const
+{
+    if (text.IsBlank())
+        return true;
+    for (const CString& section : m_ownSections)
+        if (text.HasSection(section))
+            return true;
+    return false;
+}
+
+AfxProfile::State AfxProfile::Read(AfxProfileText& text) const
+{
+    text = AfxProfileText();
+    struct stat link {};
+    if (::lstat(m_path.c_str(), &link) != 0)
+        return errno == ENOENT ? absent : unreadable;
+    const bool throughLink = S_ISLNK(link.st_mode);
+    // Non-blocking, so a pipe without a writer cannot hang the start.
+    const int fd = ::open(m_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ELOOP)
+            return throughLink ? foreign : absent; // a link to nothing holds no settings
+        return errno == ENXIO ? notRegular : unreadable;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return unreadable;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return notRegular;
+    }
+    if (size_t(st.st_size) > kMaxSize) {
+        ::close(fd);
+        return foreign;
+    }
+    std::string bytes(kMaxSize + 1, '\0');
+    size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            return unreadable;
+        }
+        if (n == 0)
+            break;
+        got += size_t(n);
+    }
+    ::close(fd);
+    if (got > kMaxSize)
+        return foreign; // it grew while read
+    bytes.resize(got);
+    AfxProfileText parsed;
+    if (!parsed.Parse(bytes))
+        return foreign;
+    if (throughLink && !HoldsOwnSections(parsed))
+        return foreign;
+    text = std::move(parsed);
+    return own;
+}
+
+BOOL AfxProfile::Update(const std::function<void(AfxProfileText&)>& change)
+{
+    if (!makeFolders(folderOf(m_path)))
+        return FALSE;
+    AfxFileLock lock(m_path + ".lock");
+    if (!lock.Lock(kLockTimeoutMs))
+        return FALSE;
+    AfxProfileText text;
+    const State state = Read(text);
+    if (state != own && state != absent) {
+        errno = state == unreadable ? EACCES : EPERM;
+        return FALSE;
+    }
+    const std::string target = AfxSaveFile::TargetOf(m_path);
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0 &&
+        ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(target.c_str(), W_OK) != 0)) {
+        errno = EACCES; // marked read-only: left as it is, even where the folder would allow a replacement
+        return FALSE;
+    }
+    change(text);
+    removeLeftovers(target);
+    return writeAll(m_path, text.GetBytes()) ? TRUE : FALSE;
+}
+
+BOOL AfxProfile::SetAside(CString& backup)
+{
+    backup.Empty();
+    AfxFileLock lock(m_path + ".lock");
+    if (!lock.Lock(kLockTimeoutMs))
+        return FALSE;
+    AfxProfileText text;
+    const State state = Read(text);
+    if (state == own || state == absent)
+        return TRUE;
+    if (state == notRegular)
+        return FALSE;
+    struct stat old {};
+    const bool regular = ::lstat(m_path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    std::string aside;
+    bool moved = false;
+    for (int n = 1; n <= 100 && !moved; ++n) {
+        aside = m_path + (n == 1 ? std::string(".bak") : ".bak" + std::to_string(n));
+        moved = renameAside(m_path, aside);
+        if (!moved && errno != EEXIST)
+            return FALSE;
+    }
+    if (!moved)
+        return FALSE;
+    backup = AfxPathFromNative(aside);
+    if (!writeAll(m_path, std::string()))
+        return TRUE; // the old file is safe; the next write makes a new one
+    if (regular)
+        ::chmod(m_path.c_str(), (old.st_mode & 07777) | S_IRUSR | S_IWUSR);
+    return TRUE;
+}
+
+AfxProfile AfxGetAppProfile()
+{
+    CWinApp* app = AfxGetApp();
+    if (app && !app->m_pszAppName)
+        app->InitApplication();
+    const CString key(app && app->m_pszRegistryKey ? app->m_pszRegistryKey : u"");
+    const CString name(app && app->m_pszAppName ? app->m_pszAppName : u"");
+    return AfxProfile(key, name, {CString(u"Recent File List"), CString(u"Settings")});
 }

@@ -1,25 +1,63 @@
-// The application's profile: an INI file in the user's configuration folder
-// (<config>/<registry key>/<application>.conf), in the layout Qt's own INI
-// settings use, so that files written before stay readable both ways.
+// The application's profile: an INI file (AfxProfileText.h) in the user's
+// configuration folder, <config>/<registry key>/<application>.conf.
 //
-// Every value is read as text: nothing in the file is ever turned into typed
-// data, so a crafted value cannot make the reader allocate or build objects.
-// Values that are not plain text (lists, "@Type(...)" data) read as absent and
-// are written back as they stood.
+// A file that is not the program's own is never overwritten. One the program
+// cannot read (not text, too large, not an INI file, not readable) is put
+// aside under a new name beside it, whole. Through a symbolic link the file
+// it names is written only when it holds the program's own settings; a
+// device, pipe or folder in the file's place is neither read nor written.
+// Every write replaces the file in one step, keeps its mode and runs under a
+// lock file beside it, so that instances that write at once never lose each
+// other's changes.
 #pragma once
 
+#include "AfxProfileText.h"
 #include "CString.h"
 
-#include <QString>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
 
-#include <memory>
+class AfxProfile {
+public:
+    enum State {
+        absent,     // nothing there yet
+        own,        // a profile that can be read and written
+        foreign,    // a file that is not the program's profile
+        notRegular, // a folder, pipe or device
+        unreadable, // a file the system does not let the program read
+    };
 
-class QSettings;
+    // A link is written through only to a file that is blank or holds one of
+    // ownSections, the sections the program itself writes.
+    AfxProfile(const CString& registryKey, const CString& appName, std::vector<CString> ownSections = {});
 
-// The profile file's path.
-QString AfxProfilePath(const CString& registryKey, const CString& appName);
+    CString GetPath() const;
+    const std::string& GetNativePath() const { return m_path; }
 
-// The profile, or null when something other than a regular file stands at its
-// path (a folder, a named pipe, a device): such a file is neither read nor
-// written, since opening it could block or read without end.
-std::unique_ptr<QSettings> AfxOpenProfile(const CString& registryKey, const CString& appName);
+    // What stands at the path now; the text when it is the program's own.
+    State Read(AfxProfileText& text) const;
+    // Under the lock: the file as it is now, changed, written back. FALSE
+    // (errno set) when it is not the program's own or cannot be written;
+    // then nothing on disk changed.
+    BOOL Update(const std::function<void(AfxProfileText&)>& change);
+    // Under the lock: a file that is not the program's own (foreign or
+    // unreadable) goes aside to a new name beside it, which backup receives,
+    // and an empty profile takes its place. TRUE also when there is nothing
+    // to do (any more: another instance may have done it), with backup empty.
+    BOOL SetAside(CString& backup);
+
+    static constexpr size_t kMaxSize = size_t(1) << 20;
+    static constexpr int kLockTimeoutMs = 5000;
+
+private:
+    bool HoldsOwnSections(const AfxProfileText& text) const;
+
+    std::string m_path;
+    std::vector<CString> m_ownSections;
+};
+
+// The application's profile. The class library's own sections are the
+// recent-file list's and "Settings".
+AfxProfile AfxGetAppProfile();

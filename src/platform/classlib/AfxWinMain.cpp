@@ -2,6 +2,7 @@
 
 #include "AfxEndSignals.h"
 #include "AfxIds.h"
+#include "AfxPath.h"
 #include "AfxResource.h"
 #include "AfxResourceImages.h"
 #include "AfxStartEnvironment.h"
@@ -210,7 +211,7 @@ int AfxWinMain(int argc, char** argv)
         return -1;
     app->m_args.clear();
     for (int i = 1; i < argc; ++i)
-        app->m_args.push_back(FromQString(QString::fromLocal8Bit(argv[i])));
+        app->m_args.push_back(AfxPathFromNative(argv[i], std::strlen(argv[i]))); // names keep their bytes
 
     const AfxEndSignals endSignals;
     static const bool registered = std::atexit(endWithoutTeardown) == 0;

@@ -2,6 +2,7 @@
 
 #include "AfxIds.h"
 #include "AfxMessageBox.h"
+#include "AfxPath.h"
 #include "CArchive.h"
 #include "CDocTemplate.h"
 #include "CFile.h"
@@ -10,10 +11,10 @@
 #include "CView.h"
 #include "CWinApp.h"
 
-#include <QDir>
-#include <QFileInfo>
-
 #include <algorithm>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 IMPLEMENT_DYNAMIC(CDocument, CCmdTarget)
 
@@ -60,10 +61,9 @@ void CDocument::SetTitle(LPCTSTR lpszTitle)
 
 void CDocument::SetPathName(LPCTSTR lpszPathName, BOOL bAddToMRU)
 {
-    const QString path = ToQString(CString(lpszPathName));
-    const QFileInfo info(path);
-    m_strPathName = FromQString(QDir::cleanPath(info.absoluteFilePath()));
-    SetTitle(FromQString(info.fileName()));
+    // The path keeps the name's bytes; the title shows them readably.
+    m_strPathName = AfxAbsolutePath(CString(lpszPathName));
+    SetTitle(AfxPathForDisplay(AfxPathFileName(m_strPathName)).GetString());
     if (bAddToMRU)
         if (CWinApp* app = AfxGetApp())
             app->AddToRecentFileList(m_strPathName);
@@ -208,7 +208,7 @@ void CDocument::ReportSaveLoadException(LPCTSTR lpszPathName, const CFileExcepti
 {
     const CString path(lpszPathName);
     CString text(bSaving ? u"保存文档失败：" : u"打开文档失败：");
-    text += path;
+    text += AfxPathForDisplay(path);
     text += CString(u"\n");
     text += e ? e->GetErrorMessage() : CFileException().GetErrorMessage();
     if (bSaving)
@@ -234,7 +234,7 @@ BOOL CDocument::SaveModified()
 {
     if (!IsModified())
         return TRUE;
-    CString name = m_strPathName.IsEmpty() ? m_strTitle : FromQString(QFileInfo(ToQString(m_strPathName)).fileName());
+    CString name = m_strPathName.IsEmpty() ? m_strTitle : AfxPathForDisplay(AfxPathFileName(m_strPathName));
     CString prompt(u"是否保存对“");
     prompt += name;
     prompt += CString(u"”的更改？");
@@ -292,9 +292,10 @@ BOOL CDocument::DoSave(LPCTSTR lpszPathName, BOOL bReplace)
 BOOL CDocument::DoFileSave()
 {
     if (!m_strPathName.IsEmpty()) {
-        const QFileInfo info(ToQString(m_strPathName));
+        const std::string native = AfxPathToNative(m_strPathName);
+        struct stat st {};
         // A file that cannot be written any more is saved under a new name.
-        if (!info.exists() || info.isWritable())
+        if (::stat(native.c_str(), &st) != 0 || ::access(native.c_str(), W_OK) == 0)
             return DoSave(m_strPathName.GetString());
     }
     return DoSave(nullptr);

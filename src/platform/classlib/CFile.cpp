@@ -1,9 +1,7 @@
 #include "CFile.h"
 
-#include "CStringQt.h"
-
-#include <QFileInfo>
-#include <QSaveFile>
+#include "AfxPath.h"
+#include "AfxSaveFile.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -12,7 +10,7 @@
 
 struct CFile::Impl {
     int fd = -1;                        // reading
-    std::unique_ptr<QSaveFile> writer;  // writing
+    std::unique_ptr<AfxSaveFile> writer; // writing
     ULONGLONG written = 0;
 };
 
@@ -41,23 +39,16 @@ CFileException::Cause causeOfErrno(int error)
     }
 }
 
-CFileException::Cause causeOfSaveError(QFileDevice::FileError error, const QString& path)
+// Why making or writing the temporary file, or putting it in place, failed.
+CFileException::Cause causeOfSaveError(int error)
 {
     switch (error) {
-    case QFileDevice::PermissionsError:
-        return CFileException::accessDenied;
-    case QFileDevice::ResourceError:
-        return CFileException::diskFull;
-    case QFileDevice::OpenError: {
-        QFileInfo folder(QFileInfo(path).absolutePath());
-        if (!folder.exists())
-            return CFileException::badPath;
-        if (!folder.isWritable())
-            return CFileException::accessDenied;
-        return CFileException::genericException;
-    }
-    default:
+    case EIO:
         return CFileException::ioError;
+    case ENOENT: // the folder is gone
+        return CFileException::badPath;
+    default:
+        return causeOfErrno(error);
     }
 }
 
@@ -108,13 +99,12 @@ BOOL CFile::Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError)
         fill(pError, CFileException::badPath, m_strFileName);
         return FALSE;
     }
-    const QString path = ToQString(m_strFileName);
-    const QByteArray native = QFile::encodeName(path);
+    const std::string native = AfxPathToNative(m_strFileName);
 
     if ((nOpenFlags & (modeWrite | modeReadWrite)) == 0) {
         // Non-blocking, so a pipe without a writer cannot hang the open; then
         // the descriptor itself is checked, so nothing can be swapped in between.
-        int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (fd < 0) {
             const int error = errno;
             fill(pError, causeOfErrno(error), m_strFileName, error);
@@ -134,14 +124,14 @@ BOOL CFile::Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError)
     }
 
     struct stat st {};
-    if (::stat(native.constData(), &st) == 0) {
+    if (::stat(native.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode)) {
             fill(pError, CFileException::notRegularFile, m_strFileName);
             return FALSE;
         }
         // A file marked read-only stays as it is, even for a user whom the
         // permission bits do not stop (the file is replaced, not written).
-        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(native.constData(), W_OK) != 0) {
+        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(native.c_str(), W_OK) != 0) {
             fill(pError, CFileException::accessDenied, m_strFileName, EACCES);
             return FALSE;
         }
@@ -150,9 +140,10 @@ BOOL CFile::Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError)
         fill(pError, causeOfErrno(error), m_strFileName, error);
         return FALSE;
     }
-    auto writer = std::make_unique<QSaveFile>(path);
-    if (!writer->open(QIODevice::WriteOnly)) {
-        fill(pError, causeOfSaveError(writer->error(), path), m_strFileName);
+    auto writer = std::make_unique<AfxSaveFile>();
+    if (!writer->Open(native)) {
+        const int error = errno;
+        fill(pError, causeOfSaveError(error), m_strFileName, error);
         return FALSE;
     }
     m_impl->writer = std::move(writer);
@@ -187,10 +178,10 @@ void CFile::Write(const void* lpBuf, UINT nCount)
         throw CFileException(CFileException::genericException, m_strFileName);
     if (nCount == 0)
         return;
-    qint64 n = m_impl->writer->write(static_cast<const char*>(lpBuf), qint64(nCount));
-    if (n != qint64(nCount))
-        throw CFileException(causeOfSaveError(m_impl->writer->error(), m_impl->writer->fileName()),
-                             m_strFileName);
+    if (!m_impl->writer->Write(lpBuf, nCount)) {
+        const int error = errno;
+        throw CFileException(causeOfSaveError(error), m_strFileName, error);
+    }
     m_impl->written += nCount;
 }
 
@@ -210,9 +201,11 @@ void CFile::Close()
         m_impl->fd = -1;
     }
     if (m_impl->writer) {
-        std::unique_ptr<QSaveFile> writer = std::move(m_impl->writer);
-        if (!writer->commit())
-            throw CFileException(causeOfSaveError(writer->error(), writer->fileName()), m_strFileName);
+        std::unique_ptr<AfxSaveFile> writer = std::move(m_impl->writer);
+        if (!writer->Commit()) {
+            const int error = errno;
+            throw CFileException(causeOfSaveError(error), m_strFileName, error);
+        }
     }
 }
 
@@ -223,7 +216,7 @@ void CFile::Abort()
         m_impl->fd = -1;
     }
     if (m_impl->writer) {
-        m_impl->writer->cancelWriting();
+        m_impl->writer->Cancel();
         m_impl->writer.reset(); // the temporary file goes; the target stays as it was
     }
 }

@@ -1,32 +1,12 @@
 #include "CRecentFileList.h"
 
+#include "AfxPath.h"
+#include "AfxProfile.h"
 #include "CCmdUI.h"
 #include "CStringQt.h"
-#include "AfxProfile.h"
 #include "CWinApp.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QSettings>
-
 #include <functional>
-
-namespace {
-
-QString absolutePath(const QString& path)
-{
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
-
-// The file a path names: symbolic links and "." / ".." resolved while it exists.
-QString identity(const QString& path)
-{
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? absolutePath(path) : canonical;
-}
-
-} // namespace
 
 CRecentFileList::CRecentFileList(UINT nStart, LPCTSTR lpszSection, LPCTSTR lpszEntryFormat, int nSize,
                                  int nMaxDispLen)
@@ -42,7 +22,8 @@ CString CRecentFileList::operator[](int nIndex) const
 
 BOOL CRecentFileList::IsSameFile(const CString& a, const CString& b)
 {
-    return identity(ToQString(a)) == identity(ToQString(b));
+    // Symbolic links and "." / ".." resolved while the file exists.
+    return AfxCanonicalPath(a) == AfxCanonicalPath(b);
 }
 
 void CRecentFileList::Put(std::vector<CString>& names, const CString& path) const
@@ -63,7 +44,7 @@ void CRecentFileList::Add(LPCTSTR lpszPathName)
     const CString path(lpszPathName);
     if (path.IsEmpty() || m_nSize == 0)
         return;
-    const CString stored = FromQString(absolutePath(ToQString(path)));
+    const CString stored = AfxAbsolutePath(path);
     Put(m_arrNames, stored);
     m_changes.push_back({true, stored});
 }
@@ -80,7 +61,7 @@ CString CRecentFileList::GetMenuText(int nIndex) const
 {
     if (nIndex < 0 || nIndex >= GetCount())
         return CString();
-    QString name = QFileInfo(ToQString(m_arrNames[size_t(nIndex)])).fileName();
+    QString name = ToQString(AfxPathForDisplay(AfxPathFileName(m_arrNames[size_t(nIndex)])));
     if (m_nMaxDisplayLength > 3 && name.size() > m_nMaxDisplayLength)
         name = name.left(m_nMaxDisplayLength - 3) + QStringLiteral("...");
     name.replace(QLatin1Char('&'), QStringLiteral("&&"));
@@ -125,16 +106,14 @@ CString CRecentFileList::EntryName(int nIndex) const
 namespace {
 
 // The entries as the profile holds them: text only, each file once.
-std::vector<CString> storedNames(QSettings& settings, const CString& section, int size,
+std::vector<CString> storedNames(const AfxProfileText& text, const CString& section, int size,
                                  const std::function<CString(int)>& entryName)
 {
     std::vector<CString> names;
     for (int i = 0; i < size; ++i) {
-        const QVariant value =
-            settings.value(ToQString(section) + QLatin1Char('/') + ToQString(entryName(i)));
-        if (value.typeId() != QMetaType::QString || value.toString().isEmpty())
+        CString path;
+        if (!text.GetValue(section, entryName(i), path) || path.IsEmpty())
             continue;
-        const CString path = FromQString(value.toString());
         bool duplicate = false;
         for (const CString& known : names)
             duplicate = duplicate || CRecentFileList::IsSameFile(known, path);
@@ -150,48 +129,46 @@ void CRecentFileList::ReadList()
 {
     m_arrNames.clear();
     m_changes.clear();
-    CWinApp* app = AfxGetApp();
-    if (!app)
+    if (!AfxGetApp())
         return;
-    auto settings = AfxOpenProfile(CString(app->m_pszRegistryKey ? app->m_pszRegistryKey : u""),
-                                   CString(app->m_pszAppName ? app->m_pszAppName : u""));
-    if (!settings)
+    AfxProfileText text;
+    if (AfxGetAppProfile().Read(text) != AfxProfile::own)
         return;
-    m_arrNames = storedNames(*settings, m_strSectionName, m_nSize, [this](int i) { return EntryName(i); });
+    m_arrNames = storedNames(text, m_strSectionName, m_nSize, [this](int i) { return EntryName(i); });
 }
 
 BOOL CRecentFileList::WriteList()
 {
     if (m_changes.empty())
         return TRUE;
-    CWinApp* app = AfxGetApp();
-    if (!app)
+    if (!AfxGetApp())
         return FALSE;
-    auto settings = AfxOpenProfile(CString(app->m_pszRegistryKey ? app->m_pszRegistryKey : u""),
-                                   CString(app->m_pszAppName ? app->m_pszAppName : u""));
-    if (!settings)
-        return FALSE;
-    std::vector<CString> names =
-        storedNames(*settings, m_strSectionName, m_nSize, [this](int i) { return EntryName(i); });
-    for (const Change& change : m_changes) {
-        if (change.added) {
-            Put(names, change.path);
-        } else {
-            for (size_t i = 0; i < names.size(); ++i)
-                if (IsSameFile(names[i], change.path)) {
-                    names.erase(names.begin() + long(i));
-                    break;
-                }
+    std::vector<CString> names;
+    // Read, merged and written under the profile's lock: an instance that
+    // writes meanwhile waits, and its entry is in what the next one reads.
+    const BOOL written = AfxGetAppProfile().Update([&](AfxProfileText& text) {
+        names = storedNames(text, m_strSectionName, m_nSize, [this](int i) { return EntryName(i); });
+        for (const Change& change : m_changes) {
+            if (change.added) {
+                Put(names, change.path);
+            } else {
+                for (size_t i = 0; i < names.size(); ++i)
+                    if (IsSameFile(names[i], change.path)) {
+                        names.erase(names.begin() + long(i));
+                        break;
+                    }
+            }
         }
-    }
-    const QString section = ToQString(m_strSectionName);
-    settings->remove(section);
-    for (size_t i = 0; i < names.size(); ++i)
-        settings->setValue(section + QLatin1Char('/') + ToQString(EntryName(int(i))), ToQString(names[i]));
-    settings->sync(); // one replacement of the file
+        for (int i = 0; i < m_nSize; ++i) {
+            if (size_t(i) < names.size())
+                text.SetValue(m_strSectionName, EntryName(i), names[size_t(i)]);
+            else
+                text.RemoveValue(m_strSectionName, EntryName(i));
+        }
+    });
+    if (!written)
+        return FALSE; // the changes stay for the next try
     m_arrNames = names;
-    if (settings->status() != QSettings::NoError || !settings->isWritable())
-        return FALSE;
     m_changes.clear();
     return TRUE;
 }

@@ -2,6 +2,7 @@
 
 #include "AfxIds.h"
 #include "AfxMessageBox.h"
+#include "AfxPath.h"
 #include "AfxPrinting.h"
 #include "AfxProfile.h"
 #include "CCmdUI.h"
@@ -14,10 +15,7 @@
 #include "UserBridge.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
-#include <QSettings>
 
 #include <algorithm>
 
@@ -40,13 +38,6 @@ constexpr const WCHAR* kRecentEntry = u"File%d";
 constexpr const WCHAR* kSettingsSection = u"Settings";
 constexpr const WCHAR* kPreviewEntry = u"PreviewPages";
 
-QString key(LPCTSTR section, LPCTSTR entry)
-{
-    const QString s = section ? QString::fromUtf16(section) : QString();
-    const QString e = entry ? QString::fromUtf16(entry) : QString();
-    return s.isEmpty() ? e : s + QLatin1Char('/') + e;
-}
-
 QWidget* mainWindowWidget(CWnd* main)
 {
     if (!main)
@@ -65,7 +56,7 @@ bool isFlagWord(const QString& word)
         return true;
     if (!word.startsWith(QLatin1Char('/')))
         return false;
-    return word.indexOf(QLatin1Char('/'), 1) < 0 && !QFileInfo::exists(word);
+    return word.indexOf(QLatin1Char('/'), 1) < 0 && !AfxPathExists(FromQString(word));
 }
 
 } // namespace
@@ -187,16 +178,18 @@ BOOL CWinApp::DoPromptFileName(CString& fileName, UINT, DWORD, BOOL bOpenFileDia
     QWidget* parent = mainWindowWidget(m_pMainWnd);
     QString chosen;
     if (bOpenFileDialog) {
-        chosen = QFileDialog::getOpenFileName(parent, QStringLiteral("打开"), ToQString(fileName),
+        chosen = QFileDialog::getOpenFileName(parent, QStringLiteral("打开"), ToQString(AfxPathForDisplay(fileName)),
                                               filters.join(QStringLiteral(";;")));
     } else {
         // The dialog asks before it replaces an existing file.
-        chosen = QFileDialog::getSaveFileName(parent, QStringLiteral("另存为"), ToQString(fileName),
+        chosen = QFileDialog::getSaveFileName(parent, QStringLiteral("另存为"), ToQString(AfxPathForDisplay(fileName)),
                                               filters.join(QStringLiteral(";;")));
     }
     if (chosen.isEmpty())
         return FALSE;
-    fileName = FromQString(chosen);
+    // The dialog shows names as text: bytes that are not text come back as
+    // U+FFFD, and are found again on disk.
+    fileName = AfxPathFromShown(FromQString(chosen));
     return TRUE;
 }
 
@@ -329,67 +322,49 @@ void CWinApp::SetRegistryKey(LPCTSTR lpszRegistryKey)
 
 UINT CWinApp::GetProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nDefault)
 {
-    if (m_strAppName.IsEmpty())
-        InitApplication();
-    auto settings = AfxOpenProfile(m_strRegistryKey, m_strAppName);
-    if (!settings)
-        return UINT(nDefault);
+    const CString text = GetProfileString(lpszSection, lpszEntry, nullptr);
     bool ok = false;
-    const int value = settings->value(key(lpszSection, lpszEntry)).toInt(&ok);
+    const int value = ToQString(text).toInt(&ok);
     return UINT(ok ? value : nDefault);
 }
 
 BOOL CWinApp::WriteProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nValue)
 {
-    if (m_strAppName.IsEmpty())
-        InitApplication();
-    auto settings = AfxOpenProfile(m_strRegistryKey, m_strAppName);
-    if (!settings)
-        return FALSE;
-    settings->setValue(key(lpszSection, lpszEntry), nValue);
-    settings->sync();
-    return settings->status() == QSettings::NoError;
+    const CString value = FromQString(QString::number(nValue));
+    return WriteProfileString(lpszSection, lpszEntry, value.GetString());
 }
 
 CString CWinApp::GetProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszDefault)
 {
     if (m_strAppName.IsEmpty())
         InitApplication();
-    auto settings = AfxOpenProfile(m_strRegistryKey, m_strAppName);
-    if (!settings)
-        return CString(lpszDefault);
-    const QVariant value = settings->value(key(lpszSection, lpszEntry));
+    AfxProfileText text;
+    CString value;
     // Only text counts: a damaged file may hold lists or other types here.
-    if (!value.isValid() || value.typeId() != QMetaType::QString)
+    if (AfxGetAppProfile().Read(text) != AfxProfile::own || !text.GetValue(CString(lpszSection), CString(lpszEntry), value))
         return CString(lpszDefault);
-    return FromQString(value.toString());
+    return value;
 }
 
 BOOL CWinApp::WriteProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszValue)
 {
     if (m_strAppName.IsEmpty())
         InitApplication();
-    auto settings = AfxOpenProfile(m_strRegistryKey, m_strAppName);
-    if (!settings)
-        return FALSE;
-    if (lpszValue)
-        settings->setValue(key(lpszSection, lpszEntry), QString::fromUtf16(lpszValue));
-    else
-        settings->remove(key(lpszSection, lpszEntry));
-    settings->sync();
-    return settings->status() == QSettings::NoError;
+    const CString section(lpszSection), entry(lpszEntry);
+    return AfxGetAppProfile().Update([&](AfxProfileText& text) {
+        if (lpszValue)
+            text.SetValue(section, entry, CString(lpszValue));
+        else
+            text.RemoveValue(section, entry);
+    });
 }
 
 BOOL CWinApp::RemoveProfileSection(LPCTSTR lpszSection)
 {
     if (m_strAppName.IsEmpty())
         InitApplication();
-    auto settings = AfxOpenProfile(m_strRegistryKey, m_strAppName);
-    if (!settings)
-        return FALSE;
-    settings->remove(lpszSection ? QString::fromUtf16(lpszSection) : QString());
-    settings->sync();
-    return settings->status() == QSettings::NoError;
+    const CString section(lpszSection);
+    return AfxGetAppProfile().Update([&](AfxProfileText& text) { text.RemoveSection(section); });
 }
 
 void CWinApp::LoadStdProfileSettings(UINT nMaxMRU)
@@ -419,40 +394,49 @@ void CWinApp::SaveStdProfileSettings()
 }
 
 // A settings file that cannot be read or written costs the recent-file list,
-// not the session: the user is told once which file and what was lost.
+// not the session, and never the file: the user is told once which file,
+// what became of it and what was lost.
 void CWinApp::ReportProfileProblem(BOOL bSaving)
 {
     if (m_strAppName.IsEmpty())
         InitApplication();
-    auto settings = AfxOpenProfile(m_strRegistryKey, m_strAppName);
-    const QString file = AfxProfilePath(m_strRegistryKey, m_strAppName);
+    AfxProfile profile = AfxGetAppProfile();
+    const QString file = ToQString(AfxPathForDisplay(profile.GetPath()));
+    QString text;
     if (bSaving) {
-        if (!m_pRecentFileList || m_bProfileWriteReported)
+        if (!m_pRecentFileList || m_bProfileWriteReported || !m_bProfileWriteFailed)
             return;
-        if (settings) {
-            settings->sync();
-            if (!m_bProfileWriteFailed && settings->isWritable() && settings->status() == QSettings::NoError)
-                return;
+        text = QStringLiteral("无法保存设置文件：%1\n最近使用的文件列表没有保存。").arg(file);
+    } else {
+        AfxProfileText read;
+        switch (profile.Read(read)) {
+        case AfxProfile::absent:
+        case AfxProfile::own:
+            return; // a line that cannot be read is kept and passed over
+        case AfxProfile::notRegular:
+            text = QStringLiteral("无法读取设置文件：%1\n它不是普通文件，将保持原样；最近使用的文件列表从空开始，不会保存。")
+                       .arg(file);
+            break;
+        case AfxProfile::foreign:
+        case AfxProfile::unreadable: {
+            CString backup;
+            if (!profile.SetAside(backup)) {
+                text = QStringLiteral("无法读取设置文件：%1\n该文件将保持原样；最近使用的文件列表从空开始，不会保存。")
+                           .arg(file);
+                break;
+            }
+            if (backup.IsEmpty())
+                return; // another instance put it aside just now
+            text = QStringLiteral("无法读取设置文件：%1\n原来的文件已原样改名为：%2\n最近使用的文件列表从空开始。")
+                       .arg(file, ToQString(AfxPathForDisplay(backup)));
+            AfxMessageBox(FromQString(text).GetString(), MB_OK | MB_ICONEXCLAMATION);
+            return;
         }
-        m_bProfileWriteReported = true;
-        const QString text = QStringLiteral("无法保存设置文件：%1\n最近使用的文件列表没有保存。").arg(file);
-        AfxMessageBox(reinterpret_cast<LPCTSTR>(text.utf16()), MB_OK | MB_ICONEXCLAMATION);
-        return;
+        }
     }
-    QString why;
-    if (settings)
-        settings->allKeys(); // the file is read by the first look
-    if (!settings)
-        why = QStringLiteral("无法读取设置文件：%1\n最近使用的文件列表从空开始。");
-    else if (settings->status() == QSettings::FormatError)
-        why = QStringLiteral("无法读取设置文件：%1\n文件已损坏，最近使用的文件列表从空开始。");
-    else if (settings->status() != QSettings::NoError || (QFileInfo::exists(file) && !QFileInfo(file).isFile()) ||
-             (QFileInfo::exists(file) && !QFileInfo(file).isReadable()))
-        why = QStringLiteral("无法读取设置文件：%1\n最近使用的文件列表从空开始。");
-    if (why.isEmpty())
-        return;
-    const QString text = why.arg(file);
-    AfxMessageBox(reinterpret_cast<LPCTSTR>(text.utf16()), MB_OK | MB_ICONEXCLAMATION);
+    // Said once: a list that cannot be saved is not told again at exit.
+    m_bProfileWriteReported = true;
+    AfxMessageBox(FromQString(text).GetString(), MB_OK | MB_ICONEXCLAMATION);
 }
 
 // ---- commands ----
