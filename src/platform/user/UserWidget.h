@@ -21,6 +21,9 @@ public:
     void candidateMoved();
     // The pop-up that shows the pre-edit; null while nothing is composed.
     UserCompositionWindow* compositionWindow() const;
+    // Mouse or wheel input that happened elsewhere while this window holds
+    // the capture, already in this widget's coordinates.
+    void takeRouted(QEvent* e);
 
 protected:
     bool event(QEvent* e) override;
