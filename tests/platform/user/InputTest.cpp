@@ -412,6 +412,11 @@ struct BarCase {
     std::function<bool(QWidget* bar)> reacted;
 };
 
+void PrintTo(const BarCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class CapturedBarTest : public UserTest, public ::testing::WithParamInterface<BarCase> {
 protected:
     HWND frame = nullptr;

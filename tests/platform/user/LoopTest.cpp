@@ -2,10 +2,17 @@
 // processing, nested modal loops and manual loops inside handlers.
 #include "UserTestSupport.h"
 
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QTimer>
 #include <QWindow>
+
+#include <algorithm>
+#include <string>
 
 namespace {
 
@@ -219,5 +226,101 @@ TEST_F(LoopTest, QuitPostedInsideAModalLoopWaitsForTheMainLoop)
     EXPECT_EQ(UserRunMessageLoop(nullptr, nullptr), 9);
     EXPECT_TRUE(modalEnded) << "the modal loop ran to its end before the main loop quit";
 }
+
+// A loop that runs inside a handler of the main loop, as a menu, a dialog or
+// editing runs one.
+struct NestedLoopCase {
+    const char* name;
+    // Runs the loop until it ends; records a WM_CLOSE it was handed itself.
+    std::function<void(HWND, bool* sawClose)> run;
+};
+
+void PrintTo(const NestedLoopCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CloseDuringNestedLoopTest : public UserTest, public ::testing::WithParamInterface<NestedLoopCase> {};
+
+TEST_P(CloseDuringNestedLoopTest, TheWindowSystemsCloseEndsTheLoopAndThenReachesTheMainLoop)
+{
+    HWND h = makeWindow();
+    ShowWindow(h, SW_SHOW);
+    drainAll();
+    static std::vector<std::string> order;
+    order.clear();
+    static bool sawClose;
+    sawClose = false;
+    g_react = [h](HWND, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (msg == WM_USER) {
+            // The close box, while the loop runs.
+            QTimer::singleShot(20, [h] {
+                QCloseEvent close;
+                QCoreApplication::sendEvent(UserWindowWidget(h)->window(), &close);
+            });
+            GetParam().run(h, &sawClose);
+            order.push_back("loop ended");
+            return 0;
+        }
+        if (msg == WM_CLOSE) {
+            order.push_back("WM_CLOSE");
+            PostQuitMessage(5);
+            return 0;
+        }
+        return std::nullopt;
+    };
+    PostMessageW(h, WM_USER, 0, 0);
+    // A loop that does not end would hang the test program instead of failing.
+    QTimer::singleShot(3000, [] {
+        ReleaseCapture();
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->hide();
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->hide();
+        PostQuitMessage(-99);
+    });
+    EXPECT_EQ(UserRunMessageLoop(nullptr, nullptr), 5) << GetParam().name;
+    EXPECT_FALSE(sawClose) << "the " << GetParam().name << " was handed the close";
+    const std::vector<std::string> expected{"loop ended", "WM_CLOSE"};
+    EXPECT_EQ(order, expected) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loops, CloseDuringNestedLoopTest,
+    ::testing::Values(
+        NestedLoopCase{"menu",
+                       [](HWND h, bool*) {
+                           QMenu menu(UserWindowWidget(h));
+                           menu.addAction("one");
+                           menu.exec(UserWindowWidget(h)->mapToGlobal(QPoint(10, 10)));
+                       }},
+        NestedLoopCase{"modal dialog",
+                       [](HWND h, bool*) {
+                           QDialog dialog(UserWindowWidget(h));
+                           dialog.exec();
+                       }},
+        NestedLoopCase{"tracking loop",
+                       [](HWND h, bool* sawClose) {
+                           // Ends as editing does: on WM_CANCELMODE or when the capture goes.
+                           SetCapture(h);
+                           for (;;) {
+                               MSG m;
+                               if (!PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+                                   WaitMessage();
+                                   continue;
+                               }
+                               if (m.message == WM_CLOSE)
+                                   *sawClose = true;
+                               if (GetCapture() != h || m.message == WM_CANCELMODE)
+                                   break;
+                               DispatchMessageW(&m);
+                           }
+                           ReleaseCapture();
+                       }}),
+    [](const ::testing::TestParamInfo<NestedLoopCase>& info) {
+        std::string n = info.param.name;
+        std::replace(n.begin(), n.end(), ' ', '_');
+        return n;
+    });
 
 } // namespace
