@@ -163,6 +163,11 @@ bool routeToHolder(QWidget* widget, QEvent* event)
 // waits. Each is told to end: a menu closes, a dialog is cancelled.
 void endNestedLoops()
 {
+    // Closing a window that is no dialog asks it again through this filter.
+    static bool ending = false;
+    if (ending)
+        return;
+    ending = true;
     for (int n = 0; n < 32; ++n) {
         QWidget* popup = QApplication::activePopupWidget();
         if (!popup)
@@ -182,6 +187,7 @@ void endNestedLoops()
         else
             top->close();
     }
+    ending = false;
 }
 
 // The window system asks a top-level window of the program to close. The

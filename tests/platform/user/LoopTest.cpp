@@ -227,10 +227,12 @@ TEST_F(LoopTest, QuitPostedInsideAModalLoopWaitsForTheMainLoop)
     EXPECT_TRUE(modalEnded) << "the modal loop ran to its end before the main loop quit";
 }
 
-// A loop that runs inside a handler of the main loop, as a menu, a dialog or
-// editing runs one.
+// A loop that runs inside the main loop, as a menu, a dialog or editing runs
+// one: from a message's handler, or straight from a Qt event (a scroll bar's
+// context menu).
 struct NestedLoopCase {
     const char* name;
+    bool fromQtEvent;
     // Runs the loop until it ends; records a WM_CLOSE it was handed itself.
     std::function<void(HWND, bool* sawClose)> run;
 };
@@ -251,15 +253,22 @@ TEST_P(CloseDuringNestedLoopTest, TheWindowSystemsCloseEndsTheLoopAndThenReaches
     order.clear();
     static bool sawClose;
     sawClose = false;
-    g_react = [h](HWND, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    static const NestedLoopCase* param;
+    param = &GetParam();
+    static HWND window;
+    window = h;
+    static auto runLoop = [] {
+        // The close box, while the loop runs.
+        QTimer::singleShot(20, [] {
+            QCloseEvent close;
+            QCoreApplication::sendEvent(UserWindowWidget(window)->window(), &close);
+        });
+        param->run(window, &sawClose);
+        order.push_back("loop ended");
+    };
+    g_react = [](HWND, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
         if (msg == WM_USER) {
-            // The close box, while the loop runs.
-            QTimer::singleShot(20, [h] {
-                QCloseEvent close;
-                QCoreApplication::sendEvent(UserWindowWidget(h)->window(), &close);
-            });
-            GetParam().run(h, &sawClose);
-            order.push_back("loop ended");
+            runLoop();
             return 0;
         }
         if (msg == WM_CLOSE) {
@@ -269,7 +278,10 @@ TEST_P(CloseDuringNestedLoopTest, TheWindowSystemsCloseEndsTheLoopAndThenReaches
         }
         return std::nullopt;
     };
-    PostMessageW(h, WM_USER, 0, 0);
+    if (GetParam().fromQtEvent)
+        QTimer::singleShot(0, [] { runLoop(); });
+    else
+        PostMessageW(h, WM_USER, 0, 0);
     // A loop that does not end would hang the test program instead of failing.
     QTimer::singleShot(3000, [] {
         ReleaseCapture();
@@ -285,38 +297,44 @@ TEST_P(CloseDuringNestedLoopTest, TheWindowSystemsCloseEndsTheLoopAndThenReaches
     EXPECT_EQ(order, expected) << GetParam().name;
 }
 
+void runMenu(HWND h, bool*)
+{
+    QMenu menu(UserWindowWidget(h));
+    menu.addAction("one");
+    menu.exec(UserWindowWidget(h)->mapToGlobal(QPoint(10, 10)));
+}
+
+void runDialog(HWND h, bool*)
+{
+    QDialog dialog(UserWindowWidget(h));
+    dialog.exec();
+}
+
+// Ends as editing does: on WM_CANCELMODE or when the capture goes.
+void runTracking(HWND h, bool* sawClose)
+{
+    SetCapture(h);
+    for (;;) {
+        MSG m;
+        if (!PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+            WaitMessage();
+            continue;
+        }
+        if (m.message == WM_CLOSE)
+            *sawClose = true;
+        if (GetCapture() != h || m.message == WM_CANCELMODE)
+            break;
+        DispatchMessageW(&m);
+    }
+    ReleaseCapture();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Loops, CloseDuringNestedLoopTest,
-    ::testing::Values(
-        NestedLoopCase{"menu",
-                       [](HWND h, bool*) {
-                           QMenu menu(UserWindowWidget(h));
-                           menu.addAction("one");
-                           menu.exec(UserWindowWidget(h)->mapToGlobal(QPoint(10, 10)));
-                       }},
-        NestedLoopCase{"modal dialog",
-                       [](HWND h, bool*) {
-                           QDialog dialog(UserWindowWidget(h));
-                           dialog.exec();
-                       }},
-        NestedLoopCase{"tracking loop",
-                       [](HWND h, bool* sawClose) {
-                           // Ends as editing does: on WM_CANCELMODE or when the capture goes.
-                           SetCapture(h);
-                           for (;;) {
-                               MSG m;
-                               if (!PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-                                   WaitMessage();
-                                   continue;
-                               }
-                               if (m.message == WM_CLOSE)
-                                   *sawClose = true;
-                               if (GetCapture() != h || m.message == WM_CANCELMODE)
-                                   break;
-                               DispatchMessageW(&m);
-                           }
-                           ReleaseCapture();
-                       }}),
+    ::testing::Values(NestedLoopCase{"menu", false, runMenu}, NestedLoopCase{"menu from Qt", true, runMenu},
+                      NestedLoopCase{"modal dialog", false, runDialog},
+                      NestedLoopCase{"modal dialog from Qt", true, runDialog},
+                      NestedLoopCase{"tracking loop", false, runTracking}),
     [](const ::testing::TestParamInfo<NestedLoopCase>& info) {
         std::string n = info.param.name;
         std::replace(n.begin(), n.end(), ' ', '_');
