@@ -272,7 +272,7 @@ def target_nothing_reacts_while_editing(d):
             d.s.x('click', button)
         handled_after(d, area, before)
         unchanged(d.s.screenshot(), f'the buttons and the wheel over the {name}')
-    for keys in (('Menu',), ('shift+F10',)):
+    for keys in (('Menu',), ('shift+F10',), ('alt',), ('F10',)):
         before = text_ink(d, area)
         d.s.key(*keys)
         handled_after(d, area, before)

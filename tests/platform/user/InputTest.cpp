@@ -527,7 +527,15 @@ TEST_P(CapturedBarTest, InputOnTheQtWindowGoesToTheHolderBeforeAnyWidgetSeesIt)
         QCoreApplication::sendEvent(window, &e);
     };
     EventRecorder recorder(bar);
+    EventRecorder frameRecorder(top);
+    auto menuKey = [&] {
+        // What the Menu key becomes: a context menu asked of the Qt window.
+        QContextMenuEvent e(QContextMenuEvent::Keyboard, at, global.toPoint());
+        QCoreApplication::sendEvent(window, &e);
+    };
     SetCapture(view);
+    menuKey();
+    EXPECT_FALSE(frameRecorder.seen.count(QEvent::ContextMenu)) << "no context menu from the keyboard";
     sendToWindow(QEvent::MouseMove, Qt::NoButton, Qt::NoButton);
     sendToWindow(QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton);
     sendToWindow(QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton);
@@ -554,6 +562,9 @@ TEST_P(CapturedBarTest, InputOnTheQtWindowGoesToTheHolderBeforeAnyWidgetSeesIt)
     sendToWindow(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
     EXPECT_TRUE(recorder.seen.count(QEvent::MouseButtonPress)) << "without the capture the " << GetParam().name
                                                                 << " gets its press";
+    menuKey();
+    EXPECT_TRUE(frameRecorder.seen.count(QEvent::ContextMenu) || recorder.seen.count(QEvent::ContextMenu))
+        << "and the Menu key asks the focus widget for a context menu";
     drainAll();
 }
 
