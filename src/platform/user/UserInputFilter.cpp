@@ -382,9 +382,10 @@ bool UserInputFilter::eventFilter(QObject* watched, QEvent* event)
         UserQueue::noteCursor(static_cast<QSinglePointEvent*>(event)->globalPosition().toPoint());
     if (g_clip && event->type() == QEvent::MouseMove && event->spontaneous())
         enforceClip();
-    if (live(g_capture) && watched->isWindowType() && routeWindowInput(event))
+    const bool captured = g_capture && live(g_capture);
+    if (captured && watched->isWindowType() && routeWindowInput(event))
         return true;
-    if (live(g_capture) && watched->isWidgetType()) {
+    if (captured && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
         if (isPointerReaction(event->type()))
             return true;
