@@ -8,7 +8,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Session, Timeout, run_scenarios, wait_for  # noqa: E402
+from harness import Session, run_scenarios, wait_for  # noqa: E402
 from scenarios import canvas_origin, check, has_frame, ink, no_frame  # noqa: E402
 import xclose  # noqa: E402
 
@@ -101,8 +101,9 @@ class Desktop:
         """A window smaller than the canvas, so that both scroll bars show."""
         self.s.x('windowsize', '--sync', self.wid, 640, 520)
         left, top, width, height = self.s.client_rect(self.wid)
-        self.s.wait_pixels(lambda i: canvas_origin(i) is not None and i.at(left + width - 8, top + 120) != (192, 192, 192)
-                           and i.at(left + 100, top + height - 30) != (192, 192, 192),
+        silver = (192, 192, 192)
+        self.s.wait_pixels(lambda i: canvas_origin(i) is not None and i.at(left + width - 8, top + 120) != silver
+                           and i.at(left + 100, top + height - 30) != silver,
                            what='the small window with its scroll bars')
 
     def places(self):
@@ -213,7 +214,7 @@ def target_alt_tab(d):
     check_not_resumed(d)
 
 
-def stays(d, condition, seconds, what):
+def stays(condition, seconds, what):
     """Watches for a while that something does not happen."""
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
@@ -230,12 +231,12 @@ def text_ink(d, area, seconds=0.7):
     return most
 
 
-def handled_after(d, area, before):
+def handled_after(d, area, before, shown):
     """A key sent after the mouse comes after it in the same queue: once the
     letter shows, the mouse before it has been handled. A pop-up that took
     the keyboard would keep the letter from the text."""
     d.s.type('W')
-    wait_for(lambda: (ink(d.s.screenshot(), area) or (0,) * 5)[4] > before or d.mapped_windows() != d.shown,
+    wait_for(lambda: (ink(d.s.screenshot(), area) or (0,) * 5)[4] > before or d.mapped_windows() != shown,
              timeout=15, what='the letter typed after the mouse')
 
 
@@ -248,7 +249,7 @@ def target_nothing_reacts_while_editing(d):
     cx, cy = d.canvas()
     ax, ay = cx + d.anchor[0], cy + d.anchor[1]
     area = (ax - 60, ay - 220, ax + 260, ay + 60)
-    d.shown = d.mapped_windows()
+    shown = d.mapped_windows()
     first = d.s.screenshot()
     left, top, width, height = d.s.client_rect(d.wid)
     bars = [(left, top, left + width, cy - 1),  # menu bar and tool bar
@@ -257,7 +258,7 @@ def target_nothing_reacts_while_editing(d):
     still = [first.region(r) for r in bars]
 
     def unchanged(img, what):
-        check(d.mapped_windows() == d.shown, f'{what}: no window opens (now {d.mapped_windows() - d.shown})')
+        check(d.mapped_windows() == shown, f'{what}: no window opens (now {d.mapped_windows() - shown})')
         check(canvas_origin(img) == (cx, cy), f'{what}: the view did not scroll: {canvas_origin(img)}')
         for r, pixels in zip(bars, still):
             check(img.region(r) == pixels, f'{what}: the bars {r} look as they did')
@@ -265,17 +266,17 @@ def target_nothing_reacts_while_editing(d):
     for name, (x, y) in d.places().items():
         d.s.x('mousemove', '--sync', x, y)
         # Long enough for a tool tip and for hover highlighting to show.
-        stays(d, lambda: d.mapped_windows() == d.shown, 1.5, f'hovering over the {name} opens no window')
+        stays(lambda: d.mapped_windows() == shown, 1.5, f'hovering over the {name} opens no window')
         unchanged(d.s.screenshot(), f'hovering over the {name}')
         before = text_ink(d, area)
         for button in (3, 4, 5, 6, 7, 2, 1):
             d.s.x('click', button)
-        handled_after(d, area, before)
+        handled_after(d, area, before, shown)
         unchanged(d.s.screenshot(), f'the buttons and the wheel over the {name}')
     for keys in (('Menu',), ('shift+F10',), ('alt',), ('F10',)):
         before = text_ink(d, area)
         d.s.key(*keys)
-        handled_after(d, area, before)
+        handled_after(d, area, before, shown)
         unchanged(d.s.screenshot(), f'the key {keys[0]}')
     check(has_frame(d.s.screenshot(), area), 'still editing')
     d.s.click(*d.title_button(CLOSE_FROM_RIGHT))
