@@ -7,6 +7,7 @@
 #include "UserWidget.h"
 #include "UserWindow.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCursor>
 #include <QDialog>
@@ -16,7 +17,13 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include <cstdlib>
+#include <cstring>
 #include <optional>
+
+#ifdef SLANTPAD_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
 
 namespace {
 
@@ -25,6 +32,10 @@ HWND g_focus = nullptr;
 HWND g_active = nullptr;
 std::optional<QRect> g_clip; // screen coordinates
 QPointer<UserInputFilter> g_filter;
+// Buttons held when the capture was taken: Qt delivers them to the window
+// they were pressed in, and its own record of that press ends only when it
+// sees their release.
+Qt::MouseButtons g_heldAtCapture;
 
 HWND live(HWND h) { return UserRegistry::find(h) ? h : nullptr; }
 
@@ -47,39 +58,208 @@ QWidget* holderFrame()
     return w ? w->window() : nullptr;
 }
 
-// Mouse input on a widget of the program that shows no window of its own (the
-// menu bar, a tool bar, the status bar, the frame around them) goes to the
-// holder as if it had happened there.
+// Gives mouse or wheel input to the holder as if it had happened there.
+void deliverToHolder(QWidget* holder, QEvent* event)
+{
+    auto send = [holder](QEvent* routed) {
+        if (auto* own = dynamic_cast<UserWidget*>(holder))
+            own->takeRouted(routed);
+        else
+            QCoreApplication::sendEvent(holder, routed);
+    };
+    if (event->type() == QEvent::Wheel) {
+        const auto* e = static_cast<const QWheelEvent*>(event);
+        const QPointF global = e->globalPosition();
+        QWheelEvent routed(holder->mapFromGlobal(global), global, e->pixelDelta(), e->angleDelta(), e->buttons(),
+                           e->modifiers(), e->phase(), e->inverted(), e->source(), e->pointingDevice());
+        send(&routed);
+        return;
+    }
+    const auto* e = static_cast<const QMouseEvent*>(event);
+    const QPointF global = e->globalPosition();
+    const QPointF local = holder->mapFromGlobal(global);
+    QMouseEvent routed(e->type(), local, local, global, e->button(), e->buttons(), e->modifiers(),
+                       e->pointingDevice());
+    send(&routed);
+}
+
+bool isMouseInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// What a widget does by itself when the pointer comes, rests or asks: hover
+// highlighting, tool tips, context menus. None of it happens while a window
+// holds the capture, on any widget.
+bool isPointerReaction(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::Enter:
+    case QEvent::Leave:
+    case QEvent::HoverEnter:
+    case QEvent::HoverLeave:
+    case QEvent::HoverMove:
+    case QEvent::ToolTip:
+    case QEvent::WhatsThis:
+    case QEvent::QueryWhatsThis:
+    case QEvent::ContextMenu:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Input that reaches one of the program's Qt windows while a window holds the
+// capture is taken there, before Qt looks for the widget under the pointer:
+// that widget would otherwise light up, show its tip or open its menu.
+bool routeWindowInput(QEvent* event)
+{
+    QWidget* holder = UserWindowWidget(g_capture);
+    if (!holder)
+        return false;
+    const QEvent::Type type = event->type();
+    if (isPointerReaction(type))
+        return true;
+    if (!isMouseInput(type))
+        return false;
+    if (type != QEvent::Wheel && type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick) {
+        const auto* e = static_cast<const QMouseEvent*>(event);
+        const Qt::MouseButtons which = type == QEvent::MouseMove ? e->buttons() : Qt::MouseButtons(e->button());
+        if (g_heldAtCapture & which) {
+            // Qt's implicit grab takes these to where they were pressed, the
+            // holder; the widgets there route what is not theirs.
+            if (type == QEvent::MouseButtonRelease)
+                g_heldAtCapture &= ~e->button();
+            return false;
+        }
+    }
+    deliverToHolder(holder, event);
+    return true;
+}
+
+// Mouse input that still reaches a widget of the program that shows no window
+// of its own (the menu bar, a tool bar, the status bar, the frame around
+// them) goes to the holder as if it had happened there.
 bool routeToHolder(QWidget* widget, QEvent* event)
 {
     QWidget* holder = UserWindowWidget(g_capture);
     if (!holder || widget == holder || dynamic_cast<UserWidget*>(widget))
         return false; // those route themselves
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove: {
-        const auto* e = static_cast<const QMouseEvent*>(event);
-        const QPointF global = e->globalPosition();
-        const QPointF local = holder->mapFromGlobal(global);
-        QMouseEvent routed(e->type(), local, local, global, e->button(), e->buttons(), e->modifiers(),
-                           e->pointingDevice());
-        QCoreApplication::sendEvent(holder, &routed);
-        return true;
+    if (!isMouseInput(event->type()))
+        return false;
+    deliverToHolder(holder, event);
+    return true;
+}
+
+// Menus and modal dialogs run loops of their own, inside which the main loop
+// waits. Each is told to end: a menu closes, a dialog is cancelled.
+void endNestedLoops()
+{
+    // Closing a window that is no dialog asks it again through this filter.
+    static bool ending = false;
+    if (ending)
+        return;
+    ending = true;
+    for (int n = 0; n < 32; ++n) {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (!popup)
+            break;
+        popup->close();
+        if (QApplication::activePopupWidget() == popup) {
+            popup->hide();
+            if (QApplication::activePopupWidget() == popup)
+                break;
+        }
     }
-    case QEvent::Wheel: {
-        const auto* e = static_cast<const QWheelEvent*>(event);
-        const QPointF global = e->globalPosition();
-        QWheelEvent routed(holder->mapFromGlobal(global), global, e->pixelDelta(), e->angleDelta(), e->buttons(),
-                           e->modifiers(), e->phase(), e->inverted(), e->source(), e->pointingDevice());
-        QCoreApplication::sendEvent(holder, &routed);
-        return true;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible() || top->windowModality() == Qt::NonModal)
+            continue;
+        if (auto* dialog = qobject_cast<QDialog*>(top))
+            dialog->reject();
+        else
+            top->close();
     }
-    default:
+    ending = false;
+}
+
+// The window system asks a top-level window of the program to close. The
+// window gets WM_CLOSE from the main loop, as File > Exit sends it there;
+// first whatever runs inside that loop ends: editing loses the capture,
+// menus close and dialogs are cancelled.
+bool closeRequested(QWidget* top)
+{
+    HWND h = UserRegistry::windowOfWidget(top);
+    if (!h)
+        h = UserInputFilter::windowForFrame(top);
+    UserWindow* w = UserRegistry::find(h);
+    if (!w || w->destroying || w->parent)
+        return false;
+    UserInputFilter::cancelCapture();
+    endNestedLoops();
+    UserQueue::postToMainLoop(h, WM_CLOSE, 0, 0);
+    return true;
+}
+
+#ifdef SLANTPAD_HAVE_XCB
+// Qt drops a close request for a window that a modal dialog blocks, so the
+// request is read off the connection before Qt sees it.
+class BlockedCloseWatch : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
+            return false;
+        const auto* cm = static_cast<const xcb_client_message_event_t*>(message);
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || cm->format != 32 || !atoms() || cm->type != m_protocols ||
+            cm->data.data32[0] != m_deleteWindow)
+            return false;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top != modal && !qobject_cast<QDialog*>(top) && top->internalWinId() == WId(cm->window)) {
+                closeRequested(top);
+                break;
+            }
+        }
         return false;
     }
-}
+
+private:
+    bool atoms()
+    {
+        if (m_deleteWindow)
+            return true;
+        auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+        if (!c)
+            return false;
+        const auto intern = [c](const char* name) -> xcb_atom_t {
+            const auto cookie = xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name);
+            xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
+            const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
+            std::free(reply);
+            return atom;
+        };
+        m_protocols = intern("WM_PROTOCOLS");
+        m_deleteWindow = intern("WM_DELETE_WINDOW");
+        return m_deleteWindow != XCB_ATOM_NONE;
+    }
+
+    xcb_atom_t m_protocols = XCB_ATOM_NONE;
+    xcb_atom_t m_deleteWindow = XCB_ATOM_NONE;
+};
+#endif
 
 void enforceClip()
 {
@@ -102,6 +282,12 @@ void UserInputFilter::ensureInstalled()
     g_filter = new UserInputFilter;
     g_filter->setParent(app);
     app->installEventFilter(g_filter);
+#ifdef SLANTPAD_HAVE_XCB
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        static BlockedCloseWatch watch;
+        app->installNativeEventFilter(&watch);
+    }
+#endif
     QObject::connect(app, &QApplication::focusChanged, g_filter, [](QWidget*, QWidget* now) {
         const HWND h = now ? nearestWindow(now) : nullptr;
         if (h != g_focus) {
@@ -200,8 +386,15 @@ bool UserInputFilter::eventFilter(QObject* watched, QEvent* event)
     // Mouse, wheel and enter events say where the pointer is.
     if (event->isSinglePointEvent())
         UserQueue::noteCursor(static_cast<QSinglePointEvent*>(event)->globalPosition().toPoint());
-    if (g_capture && watched->isWidgetType()) {
+    if (g_clip && event->type() == QEvent::MouseMove && event->spontaneous())
+        enforceClip();
+    const bool captured = g_capture && live(g_capture);
+    if (captured && watched->isWindowType() && routeWindowInput(event))
+        return true;
+    if (captured && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
+        if (isPointerReaction(event->type()))
+            return true;
         if (routeToHolder(widget, event))
             return true;
         // The window manager moving, resizing, minimising or hiding the
@@ -237,29 +430,15 @@ bool UserInputFilter::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         break;
-    case QEvent::MouseMove:
-        if (g_clip && event->spontaneous())
-            enforceClip();
-        break;
     case QEvent::Close:
         // A close request on a top-level Qt window (its close box) asks the
         // window, and Qt does not close it. Dialogs are left alone: Qt closes
         // them itself when they end, and their owner answers close boxes.
         if (watched->isWidgetType()) {
             auto* widget = static_cast<QWidget*>(watched);
-            if (widget->isWindow() && !qobject_cast<QDialog*>(widget)) {
-                HWND h = UserRegistry::windowOfWidget(widget);
-                if (!h)
-                    h = windowForFrame(widget);
-                if (UserWindow* w = UserRegistry::find(h); w && !w->destroying && !w->parent) {
-                    // Editing ends before the close is handled, as when the
-                    // close comes from the program's own menu.
-                    if (widget == holderFrame())
-                        cancelCapture();
-                    PostMessageW(h, WM_CLOSE, 0, 0);
-                    event->ignore();
-                    return true;
-                }
+            if (widget->isWindow() && !qobject_cast<QDialog*>(widget) && closeRequested(widget)) {
+                event->ignore();
+                return true;
             }
         }
         break;
@@ -301,6 +480,8 @@ HWND SetCapture(HWND hwnd)
     // No pointer grab: other programs and the window manager keep the
     // pointer, and the filter routes what reaches our own windows.
     g_capture = hwnd;
+    g_heldAtCapture = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::mouseButtons()
+                                                                                   : Qt::MouseButtons();
     // Ahead of every other application filter (a menu bar's among them).
     if (auto* app = QCoreApplication::instance(); app && g_filter) {
         app->removeEventFilter(g_filter);

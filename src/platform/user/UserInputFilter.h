@@ -1,6 +1,11 @@
 // The application-wide side of input: mouse capture, cursor confinement,
 // focus and activation, and the filter that keeps Qt's shortcuts and menu
-// mnemonics away from keys while a window holds the capture.
+// mnemonics away from keys while a window holds the capture. While it holds
+// it, the mouse over any Qt window of the program goes to the holder before
+// Qt looks for a widget, and no widget highlights, shows a tip or opens a
+// context menu. A close request from the window system ends the loops that
+// run inside the main loop (editing, menus, dialogs) and leaves WM_CLOSE to
+// the main loop.
 #pragma once
 
 #include "winuser.h"

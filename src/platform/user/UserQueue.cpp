@@ -7,6 +7,7 @@
 #include "UserWindow.h"
 #include "winbase.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
@@ -15,6 +16,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <thread>
@@ -27,6 +29,7 @@ using Clock = std::chrono::steady_clock;
 struct Posted {
     MSG msg;
     UserQueue::Extra extra;
+    bool mainLoopOnly = false;
 };
 
 struct Timer {
@@ -98,12 +101,16 @@ public:
 
 QPointer<QueueHost> g_host;
 
+void beforeBlocking();
+
 QueueHost* host()
 {
     if (!g_host && haveApp()) {
         g_host = new QueueHost;
         g_host->setParent(QCoreApplication::instance());
         UserPresent::wakeWithDisplay(g_host);
+        if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance())
+            QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, g_host, [] { beforeBlocking(); });
     }
     return g_host;
 }
@@ -225,12 +232,15 @@ void taken(const Posted& p)
     }
 }
 
-// Takes the next message without letting Qt run.
-BOOL takeMessage(LPMSG out, HWND filter, UINT lo, UINT hi, UINT flags)
+// Takes the next message without letting Qt run. Messages kept for the main
+// loop are taken only by it (`mainLoop`), or by anyone when there is none.
+BOOL takeMessage(LPMSG out, HWND filter, UINT lo, UINT hi, UINT flags, bool mainLoop = false)
 {
     const bool remove = (flags & PM_REMOVE) != 0;
     for (auto it = g_posted.begin(); it != g_posted.end(); ++it) {
         if (!inRange(it->msg.message, lo, hi) || !matchesWindow(it->msg.hwnd, filter))
+            continue;
+        if (it->mainLoopOnly && !mainLoop && g_run)
             continue;
         if (out)
             *out = it->msg;
@@ -280,9 +290,25 @@ BOOL takeMessage(LPMSG out, HWND filter, UINT lo, UINT hi, UINT flags)
     return FALSE;
 }
 
-bool anythingAvailable()
+bool anythingAvailable(bool mainLoop = false)
 {
-    return takeMessage(nullptr, nullptr, 0, 0, PM_NOREMOVE) != FALSE;
+    return takeMessage(nullptr, nullptr, 0, 0, PM_NOREMOVE, mainLoop) != FALSE;
+}
+
+bool keptForMainLoop()
+{
+    return std::any_of(g_posted.begin(), g_posted.end(), [](const Posted& p) { return p.mainLoopOnly; });
+}
+
+// Back in the main loop with nothing else to do: what was kept for it while a
+// nested loop ran is handled now. The nested loop may have eaten the drain
+// request that came with it.
+void beforeBlocking()
+{
+    RunState* run = g_run;
+    if (run && !run->done && g_drainDepth == 0 && g_manualDepth == 0 &&
+        QThread::currentThread()->loopLevel() <= run->loopLevel && keptForMainLoop())
+        scheduleDrain();
 }
 
 // Lets Qt deliver what is pending without dispatching anything from the queue.
@@ -322,7 +348,7 @@ void drain()
         MSG m;
         if (!outermost && takeMessage(&m, nullptr, 0, 0, PM_NOREMOVE) && m.message == WM_QUIT)
             break; // WM_QUIT belongs to the main loop; a modal loop leaves it
-        if (!takeMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+        if (!takeMessage(&m, nullptr, 0, 0, PM_REMOVE, outermost)) {
             emptied = true;
             break;
         }
@@ -360,7 +386,7 @@ void runIdle()
     if (!run || run->done || !run->idle || g_drainDepth > 0 || g_manualDepth > 0 ||
         QThread::currentThread()->loopLevel() > run->loopLevel)
         return; // idle processing belongs to the main loop, not to a modal one
-    if (anythingAvailable()) {
+    if (anythingAvailable(true)) {
         scheduleDrain();
         return;
     }
@@ -434,6 +460,16 @@ BOOL post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, const Extra* ex
         g_posted.push_front(std::move(p));
     else
         g_posted.push_back(std::move(p));
+    scheduleDrain();
+    return TRUE;
+}
+
+BOOL postToMainLoop(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (hwnd && !UserRegistry::find(hwnd))
+        return FALSE;
+    Posted p{MSG{hwnd, message, wParam, lParam, messageTime(), cursorPos()}, Extra{}, true};
+    g_posted.push_back(std::move(p));
     scheduleDrain();
     return TRUE;
 }

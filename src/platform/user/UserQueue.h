@@ -27,6 +27,10 @@ struct Extra {
 
 BOOL post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, const Extra* extra = nullptr,
           bool atFront = false);
+// Posts a message that only the main loop takes: no loop running inside it
+// now (a menu's, a dialog's, a tracking loop) sees it, so it is handled once
+// they have all ended. Without a main loop it is an ordinary post.
+BOOL postToMainLoop(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Replaces the parameters of a queued message of the same window and number,
 // or posts a new one (for WM_SIZE during resizes).
 void postCoalesced(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -434,6 +434,29 @@ void UserWidget::wheelEvent(QWheelEvent* e)
     e->accept();
 }
 
+void UserWidget::takeRouted(QEvent* e)
+{
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+        mousePressEvent(static_cast<QMouseEvent*>(e));
+        break;
+    case QEvent::MouseButtonRelease:
+        mouseReleaseEvent(static_cast<QMouseEvent*>(e));
+        break;
+    case QEvent::MouseButtonDblClick:
+        mouseDoubleClickEvent(static_cast<QMouseEvent*>(e));
+        break;
+    case QEvent::MouseMove:
+        mouseMoveEvent(static_cast<QMouseEvent*>(e));
+        break;
+    case QEvent::Wheel:
+        wheelEvent(static_cast<QWheelEvent*>(e));
+        break;
+    default:
+        break;
+    }
+}
+
 void UserWidget::focusInEvent(QFocusEvent* e)
 {
     QWidget::focusInEvent(e);

@@ -24,6 +24,9 @@ public:
     // The input method left: a pre-edit it leaves behind is dropped, as one it
     // cancelled would be.
     void inputMethodGone();
+    // Mouse or wheel input that happened elsewhere while this window holds
+    // the capture, already in this widget's coordinates.
+    void takeRouted(QEvent* e);
 
 protected:
     bool event(QEvent* e) override;

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QCursor>
 #include <QWindow>
 #include <QFocusEvent>
@@ -12,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolBar>
 #include <QMouseEvent>
 #include <QProcess>
@@ -19,8 +22,24 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <set>
 
 namespace {
+
+// What reaches a widget after the application's filters have had their say.
+// Context menus stop here: a scroll bar's would run a loop of its own.
+class EventRecorder : public QObject {
+public:
+    explicit EventRecorder(QObject* watched) { watched->installEventFilter(this); }
+    std::set<QEvent::Type> seen;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        seen.insert(e->type());
+        return e->type() == QEvent::ContextMenu;
+    }
+};
 
 using InputTest = UserTest;
 
@@ -438,6 +457,11 @@ struct BarCase {
     std::function<bool(QWidget* bar)> reacted;
 };
 
+void PrintTo(const BarCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class CapturedBarTest : public UserTest, public ::testing::WithParamInterface<BarCase> {
 protected:
     HWND frame = nullptr;
@@ -498,6 +522,97 @@ TEST_P(CapturedBarTest, WithoutCaptureTheBarGetsItsClick)
     EXPECT_FALSE(PeekMessageW(&m, view, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE));
 }
 
+// A widget's own answers to the pointer: highlighting, tips, context menus.
+void sendPointerReactions(QWidget* w, QPoint at)
+{
+    const QPointF global(w->mapToGlobal(at));
+    QEnterEvent enter{QPointF(at), QPointF(at), global};
+    QCoreApplication::sendEvent(w, &enter);
+    QHoverEvent hover(QEvent::HoverEnter, QPointF(at), global, QPointF(-1, -1));
+    QCoreApplication::sendEvent(w, &hover);
+    QHelpEvent tip(QEvent::ToolTip, at, global.toPoint());
+    QCoreApplication::sendEvent(w, &tip);
+    QContextMenuEvent byMouse(QContextMenuEvent::Mouse, at, global.toPoint());
+    QCoreApplication::sendEvent(w, &byMouse);
+    QContextMenuEvent byKey(QContextMenuEvent::Keyboard, at, global.toPoint());
+    QCoreApplication::sendEvent(w, &byKey);
+}
+
+const std::set<QEvent::Type> kPointerReactions{QEvent::Enter, QEvent::HoverEnter, QEvent::ToolTip,
+                                               QEvent::ContextMenu};
+
+TEST_P(CapturedBarTest, NoBarAnswersThePointerWhileAWindowHoldsTheCapture)
+{
+    const QPoint at(6, 5);
+    EventRecorder recorder(bar);
+    SetCapture(view);
+    sendPointerReactions(bar, at);
+    EXPECT_TRUE(recorder.seen.empty()) << GetParam().name << " saw " << recorder.seen.size() << " kinds";
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "no menu opens";
+    ReleaseCapture();
+    sendPointerReactions(bar, at);
+    for (QEvent::Type type : kPointerReactions)
+        EXPECT_TRUE(recorder.seen.count(type)) << GetParam().name << " gets event " << int(type) << " again";
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+// Input as the window system delivers it: to the Qt window, which would pass
+// it to the widget under the pointer.
+TEST_P(CapturedBarTest, InputOnTheQtWindowGoesToTheHolderBeforeAnyWidgetSeesIt)
+{
+    ShowWindow(frame, SW_SHOW);
+    QWidget* top = UserWindowWidget(frame)->window();
+    QWindow* window = top->windowHandle();
+    ASSERT_NE(window, nullptr);
+    drainAll();
+    const QPoint at = bar->mapTo(top, QPoint(6, 5));
+    const QPointF global(top->mapToGlobal(at));
+    auto sendToWindow = [&](QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(at), QPointF(at), global, button, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &e);
+    };
+    EventRecorder recorder(bar);
+    EventRecorder frameRecorder(top);
+    auto menuKey = [&] {
+        // What the Menu key becomes: a context menu asked of the Qt window.
+        QContextMenuEvent e(QContextMenuEvent::Keyboard, at, global.toPoint());
+        QCoreApplication::sendEvent(window, &e);
+    };
+    SetCapture(view);
+    menuKey();
+    EXPECT_FALSE(frameRecorder.seen.count(QEvent::ContextMenu)) << "no context menu from the keyboard";
+    sendToWindow(QEvent::MouseMove, Qt::NoButton, Qt::NoButton);
+    sendToWindow(QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton);
+    sendToWindow(QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton);
+    QWheelEvent wheel(QPointF(at), global, QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(window, &wheel);
+    EXPECT_TRUE(recorder.seen.empty()) << GetParam().name << " saw " << recorder.seen.size() << " kinds";
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "no menu opens";
+    const QPoint expected = UserWindowWidget(view)->mapFromGlobal(global.toPoint());
+    for (UINT message : {UINT(WM_MOUSEMOVE), UINT(WM_RBUTTONDOWN), UINT(WM_RBUTTONUP), UINT(WM_MOUSEWHEEL)}) {
+        const MSG m = take();
+        EXPECT_EQ(m.hwnd, view) << GetParam().name;
+        EXPECT_EQ(m.message, message) << GetParam().name;
+        if (message != WM_MOUSEWHEEL) {
+            EXPECT_EQ(GET_X_LPARAM(m.lParam), expected.x());
+            EXPECT_EQ(GET_Y_LPARAM(m.lParam), expected.y());
+        } else {
+            EXPECT_EQ(short(HIWORD(m.wParam)), -120);
+        }
+    }
+    ReleaseCapture();
+    drainAll();
+    sendToWindow(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+    sendToWindow(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+    EXPECT_TRUE(recorder.seen.count(QEvent::MouseButtonPress)) << "without the capture the " << GetParam().name
+                                                                << " gets its press";
+    menuKey();
+    EXPECT_TRUE(frameRecorder.seen.count(QEvent::ContextMenu) || recorder.seen.count(QEvent::ContextMenu))
+        << "and the Menu key asks the focus widget for a context menu";
+    drainAll();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Bars, CapturedBarTest,
     ::testing::Values(
@@ -532,7 +647,17 @@ INSTANTIATE_TEST_SUITE_P(
                                      [button] { button->setProperty("clicked", true); });
                     return button;
                 },
-                [](QWidget* bar) { return bar->property("clicked").toBool(); }}),
+                [](QWidget* bar) { return bar->property("clicked").toBool(); }},
+        BarCase{"scroll bar",
+                [](QWidget* frame) -> QWidget* {
+                    auto* b = new QScrollBar(Qt::Horizontal, frame);
+                    b->setRange(0, 100);
+                    b->setValue(50);
+                    b->setGeometry(0, 0, 300, 40);
+                    b->show();
+                    return b;
+                },
+                [](QWidget* bar) { return static_cast<QScrollBar*>(bar)->value() != 50; }}),
     [](const ::testing::TestParamInfo<BarCase>& info) {
         std::string n = info.param.name;
         std::replace(n.begin(), n.end(), ' ', '_');

@@ -2,10 +2,17 @@
 // processing, nested modal loops and manual loops inside handlers.
 #include "UserTestSupport.h"
 
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QTimer>
 #include <QWindow>
+
+#include <algorithm>
+#include <string>
 
 namespace {
 
@@ -219,5 +226,119 @@ TEST_F(LoopTest, QuitPostedInsideAModalLoopWaitsForTheMainLoop)
     EXPECT_EQ(UserRunMessageLoop(nullptr, nullptr), 9);
     EXPECT_TRUE(modalEnded) << "the modal loop ran to its end before the main loop quit";
 }
+
+// A loop that runs inside the main loop, as a menu, a dialog or editing runs
+// one: from a message's handler, or straight from a Qt event (a scroll bar's
+// context menu).
+struct NestedLoopCase {
+    const char* name;
+    bool fromQtEvent;
+    // Runs the loop until it ends; records a WM_CLOSE it was handed itself.
+    std::function<void(HWND, bool* sawClose)> run;
+};
+
+void PrintTo(const NestedLoopCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CloseDuringNestedLoopTest : public UserTest, public ::testing::WithParamInterface<NestedLoopCase> {};
+
+TEST_P(CloseDuringNestedLoopTest, TheWindowSystemsCloseEndsTheLoopAndThenReachesTheMainLoop)
+{
+    HWND h = makeWindow();
+    ShowWindow(h, SW_SHOW);
+    drainAll();
+    static std::vector<std::string> order;
+    order.clear();
+    static bool sawClose;
+    sawClose = false;
+    static const NestedLoopCase* param;
+    param = &GetParam();
+    static HWND window;
+    window = h;
+    static auto runLoop = [] {
+        // The close box, while the loop runs.
+        QTimer::singleShot(20, [] {
+            QCloseEvent close;
+            QCoreApplication::sendEvent(UserWindowWidget(window)->window(), &close);
+        });
+        param->run(window, &sawClose);
+        order.push_back("loop ended");
+    };
+    g_react = [](HWND, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (msg == WM_USER) {
+            runLoop();
+            return 0;
+        }
+        if (msg == WM_CLOSE) {
+            order.push_back("WM_CLOSE");
+            PostQuitMessage(5);
+            return 0;
+        }
+        return std::nullopt;
+    };
+    if (GetParam().fromQtEvent)
+        QTimer::singleShot(0, [] { runLoop(); });
+    else
+        PostMessageW(h, WM_USER, 0, 0);
+    // A loop that does not end would hang the test program instead of failing.
+    QTimer::singleShot(3000, [] {
+        ReleaseCapture();
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->hide();
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->hide();
+        PostQuitMessage(-99);
+    });
+    EXPECT_EQ(UserRunMessageLoop(nullptr, nullptr), 5) << GetParam().name;
+    EXPECT_FALSE(sawClose) << "the " << GetParam().name << " was handed the close";
+    const std::vector<std::string> expected{"loop ended", "WM_CLOSE"};
+    EXPECT_EQ(order, expected) << GetParam().name;
+}
+
+void runMenu(HWND h, bool*)
+{
+    QMenu menu(UserWindowWidget(h));
+    menu.addAction("one");
+    menu.exec(UserWindowWidget(h)->mapToGlobal(QPoint(10, 10)));
+}
+
+void runDialog(HWND h, bool*)
+{
+    QDialog dialog(UserWindowWidget(h));
+    dialog.exec();
+}
+
+// Ends as editing does: on WM_CANCELMODE or when the capture goes.
+void runTracking(HWND h, bool* sawClose)
+{
+    SetCapture(h);
+    for (;;) {
+        MSG m;
+        if (!PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+            WaitMessage();
+            continue;
+        }
+        if (m.message == WM_CLOSE)
+            *sawClose = true;
+        if (GetCapture() != h || m.message == WM_CANCELMODE)
+            break;
+        DispatchMessageW(&m);
+    }
+    ReleaseCapture();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loops, CloseDuringNestedLoopTest,
+    ::testing::Values(NestedLoopCase{"menu", false, runMenu}, NestedLoopCase{"menu from Qt", true, runMenu},
+                      NestedLoopCase{"modal dialog", false, runDialog},
+                      NestedLoopCase{"modal dialog from Qt", true, runDialog},
+                      NestedLoopCase{"tracking loop", false, runTracking}),
+    [](const ::testing::TestParamInfo<NestedLoopCase>& info) {
+        std::string n = info.param.name;
+        std::replace(n.begin(), n.end(), ' ', '_');
+        return n;
+    });
 
 } // namespace
