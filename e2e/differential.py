@@ -104,7 +104,9 @@ class Program:
         else:
             self.key('Tab')
             self.key('ctrl+a')
-            self.type(str(value))
+            if value < 0:
+                self.key('minus')  # xdotool would take "-30" for an option
+            self.type(str(abs(value)))
             self.key('Return')
         wait_for(lambda: not self.s.windows(ANGLE_DIALOG), timeout=10, what='the angle dialog to close')
         del dialog
@@ -303,6 +305,20 @@ def fresh(program, k, size, model, files):
         raise
 
 
+def difference(a, b, width):
+    """How many pixels two pictures of the same size differ in, and where."""
+    n, box = 0, None
+    for y, (ra, rb) in enumerate(zip(a, b)):
+        if ra == rb:
+            continue
+        for x in range(width):
+            if ra[3 * x:3 * x + 3] != rb[3 * x:3 * x + 3]:
+                n += 1
+                box = (x, y, x, y) if box is None else (min(box[0], x), min(box[1], y), max(box[2], x),
+                                                         max(box[3], y))
+    return n, box
+
+
 def compare(history, reference, label, seed, step):
     """Both programs show the same set of pictures. A picture that has not
     settled yet (a repaint on its way) shows in one sampling only, so the
@@ -324,15 +340,35 @@ def compare(history, reference, label, seed, step):
         for name, found in (('history', a), ('fresh', b)):
             for i, rows in enumerate(found.values()):
                 save_region(rows, width, f'{base}-{name}-{i}.png')
+        nearest = []
+        for key in set(a) - set(b):
+            if b:
+                nearest.append(min((difference(a[key], rows, width) for rows in b.values()),
+                                   key=lambda d: d[0]))
+        where = ', '.join(f'{n} pixels within {box}' for n, box in nearest)
         return (f'{len(set(a) - set(b))} of the history\'s {len(a)} pictures are not among the fresh '
-                f'program\'s {len(b)}; saved as {base}-*.png')
+                f'program\'s {len(b)} (nearest: {where}); saved as {base}-*.png')
 
 
 def random_letters(rng, n):
     return ''.join(rng.choice(LETTERS) for _ in range(n))
 
 
-def run_history(program, k, seed, steps=10):
+def history_plan(rng):
+    """The kinds of step, in trackings: a few view actions, a click (somewhere
+    or near an edge), some edits, Esc."""
+    idle = ['angle', 'angle_esc', 'new', 'open', 'wheel', 'scroll_bar', 'resize', 'bar', 'cover']
+    while True:
+        for kind in rng.choices(idle, [4, 1, 1, 1, 2, 1, 2, 1, 1], k=rng.randint(0, 2)):
+            yield kind
+        yield rng.choices(['move', 'edge'], [3, 1])[0]
+        yield 'letters'
+        for kind in rng.choices(['letters', 'long', 'enter', 'backspace'], [3, 1, 2, 1], k=rng.randint(0, 2)):
+            yield kind
+        yield 'esc'
+
+
+def run_history(program, k, seed, steps=12):
     rng = random.Random(seed)
     label = f'scale{k}'
     print(f'history at scale {k}, seed {seed} (SLANTPAD_DIFF_SEED={seed} repeats it)', flush=True)
@@ -344,13 +380,10 @@ def run_history(program, k, seed, steps=10):
         with open(files, 'w') as f:
             f.write('notes')
         failures = []
+        plan = history_plan(rng)
         for step in range(1, steps + 1):
             _, _, w, h = p.window_rect()
-            if model.tracking:
-                kind = rng.choices(['letters', 'long', 'enter', 'backspace', 'esc'], [5, 1, 2, 2, 3])[0]
-            else:
-                kind = rng.choices(['move', 'edge', 'angle', 'angle_esc', 'new', 'open', 'wheel', 'scroll_bar',
-                                    'resize', 'bar', 'cover'], [6, 2, 3, 1, 1, 1, 2, 1, 2, 1, 1])[0]
+            kind = next(plan)
             if kind in ('letters', 'long'):
                 text = random_letters(rng, rng.randint(1, 4) if kind == 'letters' else rng.randint(8, 14))
                 p.type(text)
