@@ -8,11 +8,9 @@
 #include "RotatedCaretRegistry.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 
+#include <algorithm>
 #include <deque>
-#include <memory>
-#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -407,7 +405,7 @@ TEST_F(ShownStateTest, AngleChangeAndEditingAtTheSameAnchor)
            {ClickAt(300, 400), Type(u"Hello\nabc"), Esc(), AngleOf(0), ClickAt(300, 400), Type(u"!"), Esc()});
 }
 
-TEST_F(ShownStateTest, RepaintWhileEditingDrawsTheTextOnce)
+TEST_F(ShownStateTest, RepaintWhileEditingShowsWhatEditingShows)
 {
     Expect("repaint-editing", {1000, 900},
            {ClickAt(300, 400), Type(u"Hello"), Repaint(), Type(u"W\nab"), Repaint(), Type(u"\b\b\b"), Esc()});
