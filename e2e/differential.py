@@ -356,12 +356,16 @@ def random_letters(rng, n):
 
 def history_plan(rng):
     """The kinds of step, in trackings: a few view actions, a click (somewhere
-    or near an edge), some edits, Esc."""
+    or near an edge), some edits or none, Esc."""
     idle = ['angle', 'angle_esc', 'new', 'open', 'wheel', 'scroll_bar', 'resize', 'bar', 'cover']
     while True:
         for kind in rng.choices(idle, [4, 1, 1, 1, 2, 1, 2, 1, 1], k=rng.randint(0, 2)):
             yield kind
         yield rng.choices(['move', 'edge'], [3, 1])[0]
+        if rng.random() < 0.25:
+            # A move only: the caret may be on at its click point at Esc.
+            yield 'esc'
+            continue
         yield 'letters'
         for kind in rng.choices(['letters', 'long', 'enter', 'backspace'], [3, 1, 2, 1], k=rng.randint(0, 2)):
             yield kind
