@@ -367,7 +367,8 @@ def history_plan(rng):
             yield 'esc'
             continue
         yield 'letters'
-        for kind in rng.choices(['letters', 'long', 'enter', 'backspace'], [3, 1, 2, 1], k=rng.randint(0, 2)):
+        for kind in rng.choices(['letters', 'long', 'enter', 'backspace', 'cover'], [3, 1, 2, 1, 1],
+                                k=rng.randint(0, 2)):
             yield kind
         yield 'esc'
 
@@ -384,7 +385,7 @@ def run_history(program, k, seed, steps=12):
         with open(files, 'w') as f:
             f.write('notes')
         failures = []
-        plan = history_plan(rng)
+        plan = history_plan(random.Random(f'{seed} plan'))  # the same steps whatever their details
         for step in range(1, steps + 1):
             _, _, w, h = p.window_rect()
             kind = next(plan)
