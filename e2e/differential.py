@@ -18,7 +18,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import Session, Timeout, run_scenarios, stop, wait_for  # noqa: E402
-from scenarios import SILVER, check, ink, is_text, open_angle_dialog, wide_canvas_origin  # noqa: E402
+from scenarios import SILVER, check, ink, open_angle_dialog, wide_canvas_origin  # noqa: E402
 
 ANGLE_DIALOG = '请输入角度'
 LETTERS = 'abcdefghijklmnopqrstuvwxyzHW'
@@ -98,7 +98,7 @@ class Program:
 
     def angle(self, value):
         """Settings > Angle; None cancels it with Esc."""
-        dialog = open_angle_dialog(self.s, self.wid)
+        open_angle_dialog(self.s, self.wid)
         if value is None:
             self.key('Escape')
         else:
@@ -109,7 +109,6 @@ class Program:
             self.type(str(abs(value)))
             self.key('Return')
         wait_for(lambda: not self.s.windows(ANGLE_DIALOG), timeout=10, what='the angle dialog to close')
-        del dialog
         self.focus()
 
     def menu(self, *keys):
@@ -247,7 +246,7 @@ class Model:
         return f'{where}, angle {self.angle}, caret {self.line}:{self.column}, lines {self.lines!r}'
 
 
-def replay(p, actions, files):
+def replay(p, actions):
     for action in actions:
         kind = action[0]
         if kind == 'resize':
@@ -262,7 +261,6 @@ def replay(p, actions, files):
             p.new()
         else:
             raise AssertionError(f'no replay for {action}')
-    del files
 
 
 def arrows_to(model):
@@ -276,11 +274,11 @@ def arrows_to(model):
     return keys
 
 
-def fresh(program, k, size, model, files):
+def fresh(program, k, size, model):
     """A new program brought to the model's state the plain way."""
     p = Program(program, k, size)
     try:
-        replay(p, model.before, files)
+        replay(p, model.before)
         if model.clicked:
             if model.angle != 45:
                 p.angle(model.angle)
@@ -295,7 +293,7 @@ def fresh(program, k, size, model, files):
                 p.key(*keys)
             if not model.tracking:
                 p.key('Escape')
-                replay(p, model.after, files)
+                replay(p, model.after)
         elif model.angle != 45:
             p.angle(model.angle)
         p.rest_pointer()
@@ -471,7 +469,7 @@ def run_history(program, k, seed, steps=12):
                 # The caret starts at the click point, not at its line and
                 # column: no fresh program shows that until a key places it.
                 continue
-            reference = fresh(program, k, size, model, files)
+            reference = fresh(program, k, size, model)
             try:
                 difference = compare(p, reference, label, seed, step)
             finally:
@@ -599,6 +597,7 @@ SCENARIOS = {
     'history': lambda r: run_history(r.program, 1, history_seed()),
     'history_scale2': lambda r: run_history(r.program, 2, history_seed()),
     'old_text_after_angle': lambda r: old_text_after_angle(r.program, 1),
+    'old_text_after_angle_scale2': lambda r: old_text_after_angle(r.program, 2),
     'caret_mark_after_move': lambda r: caret_mark_after_move(r.program, 1),
     'caret_mark_after_move_scale2': lambda r: caret_mark_after_move(r.program, 2),
     'old_text_past_edge': lambda r: old_text_past_edge(r.program, 1),
