@@ -42,6 +42,8 @@ struct ShownState {
     CPoint anchor;
     int angle = 45;
     CSize size;
+    CPoint scroll;         // the view's scroll position now
+    CPoint scrollAtClick;  // and when the anchor was clicked
     bool tracking = false;
     // Whether the caret was on when the last Esc came: Esc renders over it
     // before stopping it, so a fresh view needs the same blink.
@@ -54,7 +56,8 @@ std::string Describe(const ShownState& s)
 {
     std::ostringstream out;
     out << (s.tracking ? "editing" : "idle") << " at (" << s.anchor.x << ", " << s.anchor.y << "), angle " << s.angle
-        << ", caret " << s.caretLine << ":" << s.caretColumn << ", " << s.size.cx << " x " << s.size.cy << ", lines";
+        << ", caret " << s.caretLine << ":" << s.caretColumn << ", " << s.size.cx << " x " << s.size.cy
+        << " scrolled to (" << s.scroll.x << ", " << s.scroll.y << "), lines";
     for (const std::u16string& line : s.lines)
         out << " \"" << QString::fromStdU16String(line).toStdString() << "\"";
     return out.str();
@@ -111,6 +114,19 @@ public:
         m_view->Invalidate(TRUE);
         Repaint();
     }
+    void Scroll(CPoint to)
+    {
+        m_view->ScrollToPosition(to);
+        Repaint();
+    }
+    // A click at the view's device point, with its keys already queued.
+    void Click(CPoint device)
+    {
+        scrollAtClick = m_view->GetScrollPosition();
+        tracking = true;
+        m_view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(WORD(device.x), WORD(device.y)));
+        tracking = false;
+    }
     void Resize(CSize size)
     {
         m_view->MoveWindow(0, 0, size.cx, size.cy);
@@ -134,6 +150,8 @@ public:
         s.anchor = Tool().m_ptStart;
         s.angle = Tool().m_nAngle;
         s.size = m_size;
+        s.scroll = m_view->GetScrollPosition();
+        s.scrollAtClick = scrollAtClick;
         s.tracking = tracking;
         s.caretOnAtEsc = !tracking && caretOnAtEsc;
         return s;
@@ -161,6 +179,7 @@ public:
 
     bool tracking = false;
     bool caretOnAtEsc = false;
+    CPoint scrollAtClick;
 
 private:
     CWnd m_parent;
@@ -172,7 +191,7 @@ private:
 // One step of a history. Keys, blinks and repaints given while a tracking
 // runs are queued before its click and taken by its loop.
 struct Step {
-    enum Kind { Click, Keys, Esc, Angle, Repaint, Blink, Resize } kind;
+    enum Kind { Click, Keys, Esc, Angle, Repaint, Blink, Resize, Scroll } kind;
     int x = 0;
     int y = 0;
     std::u16string keys{}; // '\n' is Enter, '\b' Backspace
@@ -185,6 +204,7 @@ Step AngleOf(int angle) { return {Step::Angle, angle}; }
 Step Repaint() { return {Step::Repaint}; }
 Step Blink() { return {Step::Blink}; }
 Step ResizeTo(int width, int height) { return {Step::Resize, width, height}; }
+Step ScrollTo(int x, int y) { return {Step::Scroll, x, y}; }
 
 struct Snapshot {
     size_t step;
@@ -268,14 +288,12 @@ protected:
                     }
                 }
                 EXPECT_LT(end, history.size()) << "a tracking without its Esc";
-                canvas.tracking = true;
                 bool keyed = false;
                 for (size_t k = i + 1; k < end; ++k)
                     keyed = keyed || history[k].kind == Step::Keys;
                 Later([&] { canvas.caretOnAtEsc = canvas.CaretOn(); });
                 ::PostMessageW(canvas.Hwnd(), WM_KEYDOWN, VK_ESCAPE, 1);
-                canvas.View()->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(WORD(step.x), WORD(step.y)));
-                canvas.tracking = false;
+                canvas.Click(CPoint(step.x, step.y));
                 shoot(end, "Esc, before the view repaints");
                 shots.back().comparable = keyed || !canvas.caretOnAtEsc;
                 canvas.Repaint();
@@ -295,6 +313,10 @@ protected:
                 canvas.Resize(CSize(step.x, step.y));
                 shoot(i, "resize");
                 break;
+            case Step::Scroll:
+                canvas.Scroll(CPoint(step.x, step.y));
+                shoot(i, "scroll");
+                break;
             default:
                 ADD_FAILURE() << "step " << i << " needs a tracking";
             }
@@ -302,15 +324,17 @@ protected:
         return shots;
     }
 
-    // A fresh view brought to `state` by plain typing: the angle set, a click
-    // at the anchor, the lines typed, the arrows to the caret, and Esc when
-    // the state is between trackings.
+    // A fresh view brought to `state` by plain typing: the angle set, the
+    // view scrolled as it was, a click at the anchor, the lines typed, the
+    // arrows to the caret, and Esc and the scrolling since when the state is
+    // between trackings.
     QImage Fresh(const ShownState& state, bool beforeRepaint)
     {
         Canvas canvas;
         EXPECT_TRUE(canvas.Make(state.size));
         if (state.angle != 45)
             canvas.ConfirmAngle(state.angle);
+        canvas.Scroll(state.scrollAtClick);
         for (size_t line = 0; line < state.lines.size(); ++line) {
             if (line)
                 PostKey(canvas.Hwnd(), u'\n');
@@ -333,10 +357,12 @@ protected:
         else if (state.caretOnAtEsc)
             Later([&] { canvas.Blink(); });
         Later([&] { canvas.caretOnAtEsc = canvas.CaretOn(); });
-        canvas.tracking = true;
         ::PostMessageW(canvas.Hwnd(), WM_KEYDOWN, VK_ESCAPE, 1);
-        canvas.View()->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(WORD(state.anchor.x), WORD(state.anchor.y)));
-        canvas.tracking = false;
+        canvas.Click(state.anchor - state.scrollAtClick);
+        if (!state.tracking && state.scroll != state.scrollAtClick) {
+            canvas.Repaint();
+            canvas.Scroll(state.scroll);
+        }
         EXPECT_EQ(canvas.State(state.tracking), state) << "the fresh view did not reach " << Describe(state);
         if (state.tracking)
             return shown;
@@ -430,6 +456,19 @@ TEST_F(ShownStateTest, TextPastTheEdgeThenALargerViewLeavesNothingBehind)
     Expect("edge-resize", {600, 450},
            {ClickAt(540, 200), Type(u"abcdefghij"), Esc(), ResizeTo(900, 700), ClickAt(200, 300), Type(u"x"),
             Esc()});
+}
+
+TEST_F(ShownStateTest, TextPastTheEdgeThenScrolledIntoViewLeavesNothingBehind)
+{
+    Expect("edge-scroll", {600, 450},
+           {ClickAt(540, 200), Type(u"abcdefghij"), Esc(), ScrollTo(200, 0), ClickAt(100, 300), Type(u"x"), Esc()});
+}
+
+TEST_F(ShownStateTest, EditingInAScrolledViewThenScrolledBack)
+{
+    Expect("scroll-back", {600, 450},
+           {ScrollTo(300, 200), ClickAt(200, 200), Type(u"Hello\nab"), Esc(), ScrollTo(0, 0), ClickAt(300, 300),
+            Type(u"c"), Esc()});
 }
 
 } // namespace
