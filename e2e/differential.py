@@ -558,26 +558,58 @@ def caret_mark_after_move(program, k):
         p.close()
 
 
-def old_text_past_edge(program, k):
-    """Text that ran past the right edge of a small window, the window made
-    larger, then a click elsewhere and a letter: nothing stays behind."""
+def settled_box(p, area, grown):
+    """The ink box of the text within area once two screenshots in a row
+    agree on it and `grown` accepts it."""
+    last = [None]
+
+    def probe():
+        box = ink(p.s.screenshot(), area)
+        steady = box is not None and box == last[0] and grown(box)
+        last[0] = box
+        return box if steady else None
+    return wait_for(probe, timeout=15, interval=0.1, what='the whole text shown')
+
+
+def old_text_past_edge(program, k, reveal):
+    """Text that ran past the edge of a small window, the hidden part then
+    shown (a larger window, scrolling, the status bar hidden), then a click
+    elsewhere and a letter: nothing of the text stays behind."""
     p = Program(program, k, (600, 450))
     try:
-        old = p.canvas_point(540, 200)
+        _, _, w, h = p.window_rect()
+        inside = (p.origin[0] + k, p.origin[1] + k, w - 20 * k, h - 40 * k)
+        img = p.s.screenshot()
+        if reveal == 'status_bar':
+            # Just above the bottom of the view: the text's first letters
+            # hang below it.
+            x = p.origin[0] + 20 * k
+            bottom = next(y for y in range(p.origin[1] + k, h) if img.at(x, y) != SILVER)
+            old = (p.origin[0] + 250 * k, bottom - 6 * k)
+        else:
+            old = p.canvas_point(540, 200)
         p.click(*old)
         p.type('abcdefghij')
         p.key('Escape')
-        around_old = (old[0] - 20 * k, old[1] - 110 * k, old[0] + 110 * k, old[1] + 30 * k)
-        inside = (old[0] - 20 * k, old[1] - 110 * k, old[0] + 30 * k, old[1] + 30 * k)
-        p.s.wait_pixels(lambda i: ink(i, inside) is not None, what='the text at the edge')
-        p.resize(1000, 800)
-        # Once the view has painted the larger window, the end of the text shows.
-        beyond = (old[0] + 50 * k, old[1] - 110 * k, old[0] + 110 * k, old[1] + 30 * k)
-        p.s.wait_pixels(lambda i: ink(i, beyond) is not None, what='the end of the text in the larger window')
-        new = p.canvas_point(150, 450)
+        band = (inside[0], old[1] - 110 * k, inside[2], min(inside[3], old[1] + 30 * k))
+        cut = settled_box(p, band, lambda b: True)
+        if reveal == 'resize':
+            p.resize(1000, 800)
+            grown = lambda b: b[2] > cut[2]  # noqa: E731
+        elif reveal == 'scroll':
+            p.wheel(7, 3)
+            grown = lambda b: b[2] - b[0] > cut[2] - cut[0]  # noqa: E731
+        else:
+            p.menu('alt+v', 's')
+            grown = lambda b: b[3] > cut[3]  # noqa: E731
+        _, _, w, h = p.window_rect()
+        band = (inside[0], old[1] - 110 * k, w - 20 * k, old[1] + 30 * k)
+        shown = settled_box(p, band, grown)
+        around_old = (shown[0] - 3 * k, shown[1] - 3 * k, shown[2] + 3 * k, shown[3] + 3 * k)
+        new = (p.origin[0] + 60 * k, p.origin[1] + 120 * k)
         p.click(*new)
         p.type('x')
-        around_new = (new[0] - 40 * k, new[1] - 130 * k, new[0] + 110 * k, new[1] + 40 * k)
+        around_new = (new[0] - 20 * k, new[1] - 40 * k, new[0] + 40 * k, new[1] + 20 * k)
         p.s.wait_pixels(lambda i: ink(i, around_new) is not None, what='the text at its new place')
         try:
             p.s.wait_pixels(lambda i: ink(i, around_old) is None, timeout=3, what='the old place clear')
@@ -600,8 +632,10 @@ SCENARIOS = {
     'old_text_after_angle_scale2': lambda r: old_text_after_angle(r.program, 2),
     'caret_mark_after_move': lambda r: caret_mark_after_move(r.program, 1),
     'caret_mark_after_move_scale2': lambda r: caret_mark_after_move(r.program, 2),
-    'old_text_past_edge': lambda r: old_text_past_edge(r.program, 1),
-    'old_text_past_edge_scale2': lambda r: old_text_past_edge(r.program, 2),
+    'old_text_past_edge': lambda r: old_text_past_edge(r.program, 1, 'resize'),
+    'old_text_past_edge_scale2': lambda r: old_text_past_edge(r.program, 2, 'resize'),
+    'old_text_scrolled_into_view': lambda r: old_text_past_edge(r.program, 1, 'scroll'),
+    'old_text_below_status_bar': lambda r: old_text_past_edge(r.program, 1, 'status_bar'),
 }
 
 if __name__ == '__main__':
