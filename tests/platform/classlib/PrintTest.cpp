@@ -382,6 +382,11 @@ struct PageCase {
     QPageLayout::Orientation orientation;
 };
 
+void PrintTo(const PageCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class PrintPageFit : public PrintTest, public ::testing::WithParamInterface<PageCase> {};
 
 TEST_P(PrintPageFit, PrintAndPreviewHold1000UnitsAcrossAndDownAndNoMoreThanNeeded)
@@ -503,6 +508,11 @@ QString MakeFile(const QString& path, const QByteArray& bytes, int mode)
     file.close();
     ::chmod(QFile::encodeName(path).constData(), mode_t(mode));
     return path;
+}
+
+void PrintTo(const CauseCase& c, std::ostream* os)
+{
+    *os << c.what;
 }
 
 class PrintToFileFails : public PrintTest, public ::testing::WithParamInterface<CauseCase> {};
