@@ -4,6 +4,7 @@
 // shows the same page and leaves the document alone; direct printing without
 // a printer reports one message and fails; a PDF that cannot be written says
 // why, and a PDF that can carries the document's title.
+#include "AfxPrintFile.h"
 #include "AfxPrinting.h"
 #include "CBrush.h"
 #include "CCreateContext.h"
@@ -491,6 +492,57 @@ TEST_F(PrintTest, APrintedPdfReplacesTheFileAndKeepsItsPermissions)
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     ExpectPrintedPage(Pdf());
     EXPECT_EQ(PartFiles(dir.path()), QStringList());
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST(PrintFile, TwoJobsOnOneFileEachLeaveAWholeDocumentAndTheOldOneStaysUntilThen)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("shared.pdf"));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old document %%EOF\n");
+    }
+    const QByteArray first = QByteArray("first ").repeated(5000) + "%%EOF\n";
+    const QByteArray second = QByteArray("2nd ").repeated(3000) + "%%EOF\n";
+    AfxPrintFile a(path), b(path);
+    ASSERT_TRUE(a.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(b.open(QIODevice::WriteOnly));
+    // Written in turns, as two programs would.
+    for (qsizetype at = 0; at < std::max(first.size(), second.size()); at += 1000) {
+        if (at < first.size()) {
+            ASSERT_EQ(a.write(first.mid(at, 1000)), std::min<qsizetype>(1000, first.size() - at));
+        }
+        if (at < second.size()) {
+            ASSERT_EQ(b.write(second.mid(at, 1000)), std::min<qsizetype>(1000, second.size() - at));
+        }
+    }
+    EXPECT_EQ(ReadAll(path), QByteArray("old document %%EOF\n"));
+    ASSERT_TRUE(b.commit());
+    EXPECT_EQ(ReadAll(path), second);
+    ASSERT_TRUE(a.commit());
+    EXPECT_EQ(ReadAll(path), first);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("shared.pdf")});
+}
+
+TEST(PrintFile, ADocumentWithoutItsEndReplacesNothing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("out.pdf"));
+    AfxPrintFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("%PDF-1.4 and no end");
+    EXPECT_FALSE(file.commit());
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 struct CauseCase {
