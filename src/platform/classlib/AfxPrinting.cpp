@@ -17,7 +17,7 @@ namespace {
 QPrinter* s_printer = nullptr;
 CString s_directPrinterName;
 CString s_printToFile;
-constexpr double kUnitsAcross = 1000;
+constexpr double kCanvasUnits = 1000;
 BOOL s_lastPrintFailed = FALSE;
 UINT s_previewPages = 1;
 
@@ -48,12 +48,12 @@ int AfxPrintResolution(const QPageLayout& layout)
     const double shorter = std::min(inches.width(), inches.height());
     if (!(shorter > 0))
         return 1;
-    int dpi = std::max(1, int(std::ceil(kUnitsAcross / shorter)));
+    int dpi = std::max(1, int(std::ceil(kCanvasUnits / shorter)));
     // The device's size in units is rounded from the layout's: one more dot
     // per inch when the rounding lost the last unit.
     for (int i = 0; i < 4; ++i) {
         const QSize units = layout.paintRectPixels(dpi).size();
-        if (units.width() >= kUnitsAcross && units.height() >= kUnitsAcross)
+        if (units.width() >= kCanvasUnits && units.height() >= kCanvasUnits)
             break;
         ++dpi;
     }

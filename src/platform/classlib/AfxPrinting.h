@@ -42,8 +42,8 @@ void AfxSetPrintToFile(const CString& path);
 CString AfxGetPrintToFile();
 
 // Whether the last print job failed: no printer to print on, an unknown
-// printer name or an error while printing. A job cancelled in the print
-// dialog did not fail.
+// printer name, a PDF file that could not be written or an error while
+// printing. A job cancelled in the print dialog did not fail.
 BOOL AfxLastPrintFailed();
 void AfxSetLastPrintFailed(BOOL bFailed);
 
