@@ -51,7 +51,7 @@ int AfxPrintResolution(const QPageLayout& layout)
     int dpi = std::max(1, int(std::ceil(kCanvasUnits / shorter)));
     // The device's size in units is rounded from the layout's: one more dot
     // per inch when the rounding lost the last unit.
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 16; ++i) {
         const QSize units = layout.paintRectPixels(dpi).size();
         if (units.width() >= kCanvasUnits && units.height() >= kCanvasUnits)
             break;
