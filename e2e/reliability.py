@@ -11,7 +11,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Session, Skipped, Timeout, kill_xvfb, run_scenarios, wait_for  # noqa: E402
+from harness import Session, Skipped, Timeout, kill_xvfb, run_scenarios, stop, wait_for  # noqa: E402
 import xclose  # noqa: E402
 from scenarios import Scenario, check, focus, canvas_origin, ink, type_text  # noqa: E402
 
@@ -833,16 +833,36 @@ def scenario_start_up_message_destroyed(sc):
         check(code == 1, f'a failed start ends with code 1, not {code}')
 
 
+def read_only_pdf(s):
+    path = os.path.join(s.tmp, 'kept.pdf')
+    with open(path, 'wb') as f:
+        f.write(b'kept')
+    os.chmod(path, 0o444)
+    return path
+
+
+def folder_pdf(s):
+    path = os.path.join(s.tmp, 'folder.pdf')
+    os.mkdir(path)
+    return path
+
+
 PRINT_TARGETS_THAT_FAIL = [
     ('/dev/full', 'printing to a full disk'),
     ('/nonexistent/folder/out.pdf', 'printing into a missing folder'),
+    (read_only_pdf, 'printing over a read-only file'),
+    (folder_pdf, 'printing onto a folder'),
 ]
 
 
 def scenario_print_fails(sc):
-    """`slantpad -p FILE` whose output cannot be written: one message, exit 1."""
+    """`slantpad -p FILE` whose output cannot be written: one message, exit 1,
+    and a file that was there is left as it was."""
     for target, what in PRINT_TARGETS_THAT_FAIL:
-        with sc.session(env={'SLANTPAD_PRINT_TO_FILE': target}) as s:
+        with sc.session() as s:
+            path = target(s) if callable(target) else target
+            before = open(path, 'rb').read() if os.path.isfile(path) else None
+            s.env['SLANTPAD_PRINT_TO_FILE'] = path
             (doc,) = touch_files(s, 'doc.txt')
             s.args = ['-p', doc]
             s.start()
@@ -852,6 +872,45 @@ def scenario_print_fails(sc):
             s.key('Return')
             code = s.exit_code(timeout=15)
             check(code == 1, f'{what}: exit code 1, not {code}')
+            if before is not None:
+                check(open(path, 'rb').read() == before, f'{what}: the file keeps its bytes')
+            folder = os.path.dirname(path)
+            left = [n for n in os.listdir(folder) if n.endswith('.part')] if os.path.isdir(folder) else []
+            check(not left, f'{what}: nothing left behind: {left}')
+
+
+def scenario_print_two_instances(sc):
+    """Two `slantpad -p` at once onto one PDF file: both succeed without a
+    message, and the file is one whole PDF titled with one of the two
+    documents."""
+    with sc.session() as s:
+        pdf = os.path.join(s.tmp, 'shared.pdf')
+        s.env['SLANTPAD_PRINT_TO_FILE'] = pdf
+        docs = touch_files(s, 'first.txt', 'second.txt')
+        for attempt in range(5):
+            procs = []
+            try:
+                for doc in docs:
+                    s.args = ['-p', doc]
+                    s.start()
+                    procs.append(s.proc)
+                codes = []
+                for proc in procs:
+                    try:
+                        codes.append(proc.wait(timeout=30))
+                    except subprocess.TimeoutExpired:
+                        raise AssertionError(f'round {attempt}: a job did not end; messages: '
+                                             f'{[s.window_name(w) for w in s.windows(".")]}')
+            finally:
+                for proc in procs:
+                    stop(proc)
+            check(codes == [0, 0], f'round {attempt}: both jobs succeed, not {codes}')
+            out = subprocess.run(['pdfinfo', '-enc', 'UTF-8', pdf], capture_output=True, text=True)
+            check(out.returncode == 0, f'round {attempt}: a whole PDF: {out.stderr}')
+            titles = [line.partition(':')[2].strip() for line in out.stdout.splitlines() if line.startswith('Title:')]
+            check(titles and titles[0] in ('first.txt', 'second.txt'), f'round {attempt}: titled {titles}')
+            left = [n for n in os.listdir(s.tmp) if n.endswith('.part')]
+            check(not left, f'round {attempt}: nothing left behind: {left}')
 
 
 SCENARIOS = {
@@ -885,6 +944,7 @@ SCENARIOS = {
     'recent_files_stale_lock': scenario_recent_files_stale_lock,
     'start_up_message_destroyed': scenario_start_up_message_destroyed,
     'print_fails': scenario_print_fails,
+    'print_two_instances': scenario_print_two_instances,
 }
 
 if __name__ == '__main__':

@@ -243,6 +243,95 @@ def scenario_files(sc):
         s.wait_pixels(lambda i: ink(i, area) is None, what='an empty canvas after New')
 
 
+PAGE_DPI = 150  # a printed unit is about a pixel at this resolution
+
+
+def print_to_pdf(s, wid, pdf):
+    """Ctrl+P with the PDF file preselected; answers the print dialog and
+    returns the first page at PAGE_DPI once the file reads whole."""
+    focus(s, wid)
+    s.key('ctrl+p')
+    # The print dialog (or none, when printing straight to the file).
+    deadline = time.monotonic() + 15
+    while not os.path.exists(pdf) and time.monotonic() < deadline:
+        if others_than(s, wid):
+            s.key('Return')
+        time.sleep(0.3)
+    out = os.path.join(s.tmp, 'page')
+    # The file shows before it is complete: it is read once it reads whole.
+    wait_for(lambda: os.path.exists(pdf) and os.path.getsize(pdf) > 0 and subprocess.run(
+        ['pdftoppm', '-r', str(PAGE_DPI), '-f', '1', '-l', '1', '-singlefile', pdf, out],
+        capture_output=True).returncode == 0, timeout=15, what='the complete PDF')
+    wait_for(lambda: not others_than(s, wid), timeout=15, what='the print dialog to close')
+    from harness import Image
+    with open(out + '.ppm', 'rb') as f:
+        return Image(f.read())
+
+
+def others_than(s, wid):
+    return [w for w in s.windows('.') if w != wid and s.window_name(w) != '' and 'Slantpad' not in s.window_name(w)]
+
+
+def pdf_info(pdf):
+    """pdfinfo's fields: Title, Page size..."""
+    out = subprocess.run(['pdfinfo', '-enc', 'UTF-8', pdf], capture_output=True, text=True, check=True).stdout
+    fields = {}
+    for line in out.splitlines():
+        key, _, value = line.partition(':')
+        fields[key.strip()] = value.strip()
+    return fields
+
+
+def near_silver(p):
+    return all(abs(c - 192) < 10 for c in p)
+
+
+def canvas_on_page(page):
+    """The canvas found from the page's centre by its silver runs: its box in
+    pixels, and for each side whether its border and then paper follow."""
+    x0, y0 = page.width // 2, page.height // 2
+    check(near_silver(page.at(x0, y0)), f'silver at the middle of the page, not {page.at(x0, y0)}')
+    left, right, top, bottom = x0, x0, y0, y0
+    while left > 0 and near_silver(page.at(left - 1, y0)):
+        left -= 1
+    while right + 1 < page.width and near_silver(page.at(right + 1, y0)):
+        right += 1
+    while top > 0 and near_silver(page.at(x0, top - 1)):
+        top -= 1
+    while bottom + 1 < page.height and near_silver(page.at(x0, bottom + 1)):
+        bottom += 1
+
+    def edge(x, y, dx, dy):
+        border = False
+        for step in range(1, 8):
+            px, py = x + dx * step, y + dy * step
+            if not (0 <= px < page.width and 0 <= py < page.height):
+                return 'off the page'
+            gray = sum(page.at(px, py)) // 3
+            if not border and gray < 150:
+                border = True
+            elif border and gray > 235:
+                return 'border, then paper'
+        return 'border without paper' if border else 'no border'
+    mx, my = (left + right) // 2, (top + bottom) // 2
+    sides = {'left': edge(left, my, -1, 0), 'right': edge(right, my, 1, 0),
+             'top': edge(mx, top, 0, -1), 'bottom': edge(mx, bottom, 0, 1)}
+    return (left, top, right, bottom), sides
+
+
+def check_whole_canvas(page, landscape, what):
+    check((page.width > page.height) == landscape, f'{what}: a {"landscape" if landscape else "portrait"} page, '
+          f'{page.width} x {page.height}')
+    (left, top, right, bottom), sides = canvas_on_page(page)
+    check(all(v == 'border, then paper' for v in sides.values()), f'{what}: the canvas border on the page: {sides}')
+    width_mm = (right - left + 1) * 25.4 / PAGE_DPI
+    height_mm = (bottom - top + 1) * 25.4 / PAGE_DPI
+    shorter_mm = min(page.width, page.height) * 25.4 / PAGE_DPI - 20  # 10 mm margins
+    check(abs(width_mm - height_mm) < 1.5, f'{what}: a square canvas, {width_mm:.1f} x {height_mm:.1f} mm')
+    check(abs(width_mm - shorter_mm) < 2.5,
+          f'{what}: the canvas fills the shorter side, {width_mm:.1f} mm of {shorter_mm:.1f}')
+
+
 def scenario_print(sc):
     with sc.session() as s:
         pdf = os.path.join(s.tmp, 'page.pdf')
@@ -250,30 +339,13 @@ def scenario_print(sc):
         wid, (cx, cy) = sc.start(s)
         type_text(s, cx, cy, (200, 300), ['Hello', 'World'])
         s.key('Escape')
-        s.key('ctrl+p')
-        # The print dialog (or none, when printing straight to the file).
-        deadline = time.monotonic() + 15
-        while not os.path.exists(pdf) and time.monotonic() < deadline:
-            others = [w for w in s.windows('.') if w != wid and 'Slantpad' not in s.window_name(w)]
-            if others:
-                s.key('Return')
-            time.sleep(0.3)
-        out = os.path.join(s.tmp, 'page')
-        # The file shows before it is complete: it is read once it reads whole.
-        wait_for(lambda: os.path.exists(pdf) and os.path.getsize(pdf) > 0 and subprocess.run(
-            ['pdftoppm', '-r', '50', '-f', '1', '-l', '1', '-png', pdf, out], capture_output=True).returncode == 0,
-            timeout=15, what='the complete PDF')
-        png = [f for f in os.listdir(s.tmp) if f.startswith('page') and f.endswith('.png')][0]
-        ppm = subprocess.run(['convert', os.path.join(s.tmp, png), '-depth', '8', 'ppm:-'], capture_output=True, check=True).stdout
-        from harness import Image
-        page = Image(ppm)
-        silver = page.count((0, 0, page.width, page.height), lambda p: abs(p[0] - 192) < 8 and p[0] == p[1] == p[2])
+        page = print_to_pdf(s, wid, pdf)
         dark = page.count((0, 0, page.width, page.height), lambda p: max(p) < 100)
-        check(silver > 1000, f'the page shows the silver canvas ({silver} px)')
         check(dark > 20, f'the page shows the text and border ({dark} px)')
+        check_whole_canvas(page, False, 'portrait')
+        title = pdf_info(pdf).get('Title')
+        check(title == 'Untitled', f'the PDF is titled with the document: {title!r}')
         # Print preview opens and closes.
-        wait_for(lambda: s.windows('.') and all(w == wid or s.window_name(w) == '' for w in s.windows('.')),
-                 timeout=15, what='the print dialog to close')
         focus(s, wid)
         s.key('alt+f')
         s.key('v')
@@ -284,6 +356,39 @@ def scenario_print(sc):
         wait_for(lambda: s.windows('.') and all(w == wid or s.window_name(w) == '' for w in s.windows('.')),
                  timeout=15, what='the preview to close')
         check(s.proc.poll() is None, 'still running after the preview')
+
+
+def scenario_print_landscape(sc):
+    """Print setup > 横向 (landscape), then Ctrl+P to a PDF: the page is
+    landscape and holds the whole canvas with its border."""
+    with sc.session(size=(1400, 1200)) as s:
+        pdf = os.path.join(s.tmp, 'landscape.pdf')
+        s.env['SLANTPAD_PRINT_TO_FILE'] = pdf
+        wid, (cx, cy) = sc.start(s)
+        # Large enough to click near the canvas's bottom.
+        s.x('windowsize', '--sync', wid, 1300, 1150)
+        s.wait_pixels(lambda i: i.at(cx + 100, cy + 999) == BLACK, what='the bottom border')
+        type_text(s, cx, cy, (200, 900), ['Bottom', 'line'])
+        s.key('Escape')
+        focus(s, wid)
+        s.key('alt+f')
+        s.key('r')
+        setup = wait_for(lambda: others_than(s, wid), timeout=15, what='the print setup dialog')
+        s.wait_focus(setup[0])
+        # The orientation buttons have no mnemonics: past the units and the
+        # paper size to the checked 纵向 (portrait), then down to 横向.
+        s.key('Tab')
+        s.key('Tab')
+        s.key('Down')
+        s.key('Return')
+        wait_for(lambda: not others_than(s, wid), timeout=15, what='the print setup dialog to close')
+        page = print_to_pdf(s, wid, pdf)
+        check_whole_canvas(page, True, 'landscape')
+        # The text near the canvas's bottom is printed too.
+        (left, top, right, bottom), _ = canvas_on_page(page)
+        lower = (left, top + (bottom - top) * 3 // 4, right, bottom)
+        text = page.count(lower, lambda p: max(p) < 100)
+        check(text > 20, f'the text near the bottom of the canvas is on the page ({text} px)')
 
 
 def scenario_close_while_editing(sc):
@@ -436,6 +541,7 @@ SCENARIOS = {
     'angle': scenario_angle,
     'files': scenario_files,
     'print': scenario_print,
+    'print_landscape': scenario_print_landscape,
     'close_while_editing': scenario_close_while_editing,
     'horizontal_wheel_while_editing': scenario_horizontal_wheel_while_editing,
     'memory_after_huge_window': scenario_memory_after_huge_window,

@@ -18,6 +18,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 
@@ -512,5 +513,190 @@ TEST_F(SlantpadViewTest, PrintPreviewShowsTheCanvasAtThePrintedProportion)
     EXPECT_GE(share, 180.0 / 210.0) << left << ".." << right << " on " << pageLeft << ".." << pageRight;
     EXPECT_LE(share, 200.0 / 210.0) << left << ".." << right << " on " << pageLeft << ".." << pageRight;
 }
+
+// ---- the whole canvas on every page ----
+
+// Where the canvas is in a picture of a page: the box of its silver and the
+// border's pixels just outside it, and whether paper shows beyond each side.
+struct CanvasOnPage {
+    QRect silver;
+    bool borderAllRound = false;
+    bool paperAllRound = false;
+    QString detail;
+};
+
+// The canvas is found from a point on its silver, by the silver runs
+// through that point's row and column.
+CanvasOnPage FindCanvas(const QImage& image, QPoint from)
+{
+    CanvasOnPage found;
+    if (!image.rect().contains(from) || !IsSilverish(image.pixel(from))) {
+        found.detail = QStringLiteral("no silver at the starting point");
+        return found;
+    }
+    int left = from.x(), right = from.x(), top = from.y(), bottom = from.y();
+    while (left > 0 && IsSilverish(image.pixel(left - 1, from.y())))
+        --left;
+    while (right + 1 < image.width() && IsSilverish(image.pixel(right + 1, from.y())))
+        ++right;
+    while (top > 0 && IsSilverish(image.pixel(from.x(), top - 1)))
+        --top;
+    while (bottom + 1 < image.height() && IsSilverish(image.pixel(from.x(), bottom + 1)))
+        ++bottom;
+    found.silver = QRect(QPoint(left, top), QPoint(right, bottom));
+    for (const QPoint corner : {found.silver.topLeft(), found.silver.topRight(), found.silver.bottomLeft(),
+                                found.silver.bottomRight()})
+        if (!IsSilverish(image.pixel(corner)))
+            found.detail += QStringLiteral("not a box at %1,%2; ").arg(corner.x()).arg(corner.y());
+    // Across the middle of each side: the border, darker than silver, then
+    // the page's white within a few pixels.
+    auto side = [&](int x, int y, int dx, int dy, const char* name) {
+        bool border = false, paper = false;
+        for (int step = 1; step <= 6; ++step) {
+            const int px = x + dx * step, py = y + dy * step;
+            if (px < 0 || py < 0 || px >= image.width() || py >= image.height())
+                break;
+            const int gray = qGray(image.pixel(px, py));
+            if (!border && gray < 150)
+                border = true;
+            else if (border && gray > 235) {
+                paper = true;
+                break;
+            }
+        }
+        if (!border || !paper)
+            found.detail += QStringLiteral("%1: border %2, paper %3; ").arg(QLatin1String(name)).arg(border).arg(paper);
+        return std::pair{border, paper};
+    };
+    const int midX = (left + right) / 2, midY = (top + bottom) / 2;
+    const std::pair<bool, bool> sides[] = {side(left, midY, -1, 0, "left"), side(right, midY, 1, 0, "right"),
+                                           side(midX, top, 0, -1, "top"), side(midX, bottom, 0, 1, "bottom")};
+    found.borderAllRound = found.detail.isEmpty() &&
+                           std::all_of(std::begin(sides), std::end(sides), [](auto s) { return s.first; });
+    found.paperAllRound = std::all_of(std::begin(sides), std::end(sides), [](auto s) { return s.second; });
+    return found;
+}
+
+struct PaperCase {
+    const char* name;
+    QPageSize::PageSizeId size;
+    QPageLayout::Orientation orientation;
+};
+
+void PrintTo(const PaperCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SlantpadViewPaper : public SlantpadViewTest, public ::testing::WithParamInterface<PaperCase> {
+protected:
+    void SetUp() override
+    {
+        SlantpadViewTest::SetUp();
+        AfxGetPrinter()->setPageSize(QPageSize(GetParam().size));
+        AfxGetPrinter()->setPageOrientation(GetParam().orientation);
+    }
+    void TearDown() override
+    {
+        AfxGetPrinter()->setPageSize(QPageSize(QPageSize::A4));
+        AfxGetPrinter()->setPageOrientation(QPageLayout::Portrait);
+        SlantpadViewTest::TearDown();
+    }
+    // The printable area's shorter side, which the canvas fills.
+    static double ShorterSideMm()
+    {
+        const QSizeF mm = AfxGetPrinter()->pageLayout().paintRect(QPageLayout::Millimeter).size();
+        return std::min(mm.width(), mm.height());
+    }
+};
+
+TEST_P(SlantpadViewPaper, ThePrintedPdfShowsTheWholeCanvasWithItsBorder)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    Make(600, 500);
+    PostChars(Hwnd(), u"Fits\nthe page");
+    PostEscape(Hwnd());
+    Click(200, 300);
+    Repaint();
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
+    AfxSetPrintToFile(FromQString(pdf));
+    m_view->SendMessage(WM_COMMAND, ID_FILE_PRINT_DIRECT);
+    AfxSetPrintToFile(CString());
+    ASSERT_FALSE(AfxLastPrintFailed());
+
+    const PdfPage page = ReadPdf(pdf, dir.path());
+    ASSERT_FALSE(page.pixels.isNull());
+    EXPECT_EQ(page.pixels.width() > page.pixels.height(), GetParam().orientation == QPageLayout::Landscape);
+    const CanvasOnPage canvas = FindCanvas(page.pixels, page.pixels.rect().center());
+    ASSERT_TRUE(canvas.silver.isValid()) << canvas.detail.toStdString();
+    EXPECT_TRUE(canvas.borderAllRound) << canvas.detail.toStdString();
+    EXPECT_TRUE(canvas.paperAllRound) << canvas.detail.toStdString();
+    // Square, the shorter side of the printable area long, a margin inside the paper.
+    const double widthMm = canvas.silver.width() * 25.4 / kPdfDpi;
+    const double heightMm = canvas.silver.height() * 25.4 / kPdfDpi;
+    EXPECT_NEAR(widthMm, heightMm, 1.0);
+    EXPECT_NEAR(widthMm, ShorterSideMm(), 2.0);
+    EXPECT_GE(canvas.silver.left() * 25.4 / kPdfDpi, 9.0);
+    EXPECT_GE(canvas.silver.top() * 25.4 / kPdfDpi, 9.0);
+    EXPECT_GE((page.pixels.width() - 1 - canvas.silver.right()) * 25.4 / kPdfDpi, 9.0);
+    EXPECT_GE((page.pixels.height() - 1 - canvas.silver.bottom()) * 25.4 / kPdfDpi, 9.0);
+}
+
+TEST_P(SlantpadViewPaper, PrintPreviewShowsTheWholeCanvasWithItsBorder)
+{
+    Make(600, 500);
+    QImage shot;
+    RunWithModal([&] { m_view->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW); },
+                 [&] {
+                     auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+                     if (!dialog)
+                         return;
+                     dialog->resize(2600, 2600);
+                     if (auto* preview = dialog->findChild<QPrintPreviewWidget*>()) {
+                         preview->fitInView();
+                         QCoreApplication::processEvents();
+                         shot = preview->grab().toImage();
+                     }
+                     dialog->reject();
+                 });
+    ASSERT_FALSE(shot.isNull());
+    const CanvasOnPage canvas = FindCanvas(shot, shot.rect().center());
+    ASSERT_TRUE(canvas.silver.isValid()) << canvas.detail.toStdString();
+    EXPECT_TRUE(canvas.borderAllRound) << canvas.detail.toStdString();
+    EXPECT_TRUE(canvas.paperAllRound) << canvas.detail.toStdString();
+    EXPECT_NEAR(canvas.silver.width(), canvas.silver.height(), 3);
+    // The page is the white run through the canvas's middle row and column:
+    // the canvas takes the share of it that the printed page gives it.
+    const QSizeF paper = AfxGetPrinter()->pageLayout().fullRect(QPageLayout::Millimeter).size();
+    const double shorterShare = ShorterSideMm() / std::max(paper.width(), paper.height());
+    const QPoint mid = canvas.silver.center();
+    const bool wide = GetParam().orientation == QPageLayout::Landscape;
+    int from = wide ? canvas.silver.left() : canvas.silver.top();
+    int to = wide ? canvas.silver.right() : canvas.silver.bottom();
+    auto white = [&](int t) { return qGray(wide ? shot.pixel(t, mid.y()) : shot.pixel(mid.x(), t)) > 235; };
+    const int limit = wide ? shot.width() : shot.height();
+    // Past the border to the paper's edge on both sides.
+    while (from > 0 && !white(from - 1))
+        --from;
+    while (from > 0 && white(from - 1))
+        --from;
+    while (to + 1 < limit && !white(to + 1))
+        ++to;
+    while (to + 1 < limit && white(to + 1))
+        ++to;
+    const double share = double(wide ? canvas.silver.width() : canvas.silver.height()) / double(to - from + 1);
+    EXPECT_NEAR(share, shorterShare, 0.03) << from << ".." << to;
+}
+
+INSTANTIATE_TEST_SUITE_P(Papers, SlantpadViewPaper,
+                         ::testing::Values(PaperCase{"A4Portrait", QPageSize::A4, QPageLayout::Portrait},
+                                           PaperCase{"A4Landscape", QPageSize::A4, QPageLayout::Landscape},
+                                           PaperCase{"LetterPortrait", QPageSize::Letter, QPageLayout::Portrait},
+                                           PaperCase{"LetterLandscape", QPageSize::Letter, QPageLayout::Landscape}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -17,7 +17,7 @@ namespace {
 QPrinter* s_printer = nullptr;
 CString s_directPrinterName;
 CString s_printToFile;
-constexpr double kUnitsAcross = 1000;
+constexpr double kCanvasUnits = 1000;
 BOOL s_lastPrintFailed = FALSE;
 UINT s_previewPages = 1;
 
@@ -42,11 +42,27 @@ QPrinter* AfxGetPrinter()
     return s_printer;
 }
 
+int AfxPrintResolution(const QPageLayout& layout)
+{
+    const QSizeF inches = layout.paintRect(QPageLayout::Inch).size();
+    const double shorter = std::min(inches.width(), inches.height());
+    if (!(shorter > 0))
+        return 1;
+    int dpi = std::max(1, int(std::ceil(kCanvasUnits / shorter)));
+    // The device's size in units is rounded from the layout's: one more dot
+    // per inch when the rounding lost the last unit.
+    for (int i = 0; i < 16; ++i) {
+        const QSize units = layout.paintRectPixels(dpi).size();
+        if (units.width() >= kCanvasUnits && units.height() >= kCanvasUnits)
+            break;
+        ++dpi;
+    }
+    return dpi;
+}
+
 void AfxSetPrinterResolution(QPrinter* printer)
 {
-    const double inches = printer->pageLayout().paintRect(QPageLayout::Inch).width();
-    if (inches > 0)
-        printer->setResolution(std::max(1, int(std::ceil(kUnitsAcross / inches))));
+    printer->setResolution(AfxPrintResolution(printer->pageLayout()));
 }
 
 BOOL AfxPrintSetupDialog(CWnd* pParent)

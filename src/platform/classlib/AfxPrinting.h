@@ -12,15 +12,19 @@
 #include "windef.h"
 
 class CWnd;
+class QPageLayout;
 class QPrinter;
 
 // The shared printer, made on first use and kept until the program ends.
 QPrinter* AfxGetPrinter();
 
-// Gives the printer the resolution of a printer DC: 1000 device units
-// across the printable width of the page in its orientation, so that a
-// picture drawn one unit to the device unit, as on screen, fills the page
-// as it fills the window. Called before each job draws.
+// The resolution of a printer DC on a page: the least whole number of dots
+// per inch at which the printable area holds 1000 device units both across
+// and down, so that a 1000-unit picture drawn one unit to the device unit,
+// as on screen, fits the page in either orientation and fills it in the
+// shorter direction.
+int AfxPrintResolution(const QPageLayout& layout);
+// Gives the printer that resolution; called before each job draws.
 void AfxSetPrinterResolution(QPrinter* printer);
 
 // Print setup: the page set-up dialog over the shared printer, so the choice
@@ -38,8 +42,8 @@ void AfxSetPrintToFile(const CString& path);
 CString AfxGetPrintToFile();
 
 // Whether the last print job failed: no printer to print on, an unknown
-// printer name or an error while printing. A job cancelled in the print
-// dialog did not fail.
+// printer name, a PDF file that could not be written or an error while
+// printing. A job cancelled in the print dialog did not fail.
 BOOL AfxLastPrintFailed();
 void AfxSetLastPrintFailed(BOOL bFailed);
 

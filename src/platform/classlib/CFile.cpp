@@ -16,29 +16,6 @@ struct CFile::Impl {
 
 namespace {
 
-CFileException::Cause causeOfErrno(int error)
-{
-    switch (error) {
-    case ENOENT:
-        return CFileException::fileNotFound;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return CFileException::accessDenied;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-        return CFileException::badPath;
-    case EISDIR:
-        return CFileException::notRegularFile;
-    case ENOSPC:
-    case EDQUOT:
-        return CFileException::diskFull;
-    default:
-        return CFileException::genericException;
-    }
-}
-
 // Why making or writing the temporary file, or putting it in place, failed.
 CFileException::Cause causeOfSaveError(int error)
 {
@@ -48,7 +25,7 @@ CFileException::Cause causeOfSaveError(int error)
     case ENOENT: // the folder is gone
         return CFileException::badPath;
     default:
-        return causeOfErrno(error);
+        return CFileException::OsErrorToException(error);
     }
 }
 
@@ -59,6 +36,38 @@ void fill(CFileException* pError, CFileException::Cause cause, const CString& na
 }
 
 } // namespace
+
+CFileException::Cause CFileException::OsErrorToException(int osError)
+{
+    switch (osError) {
+    case 0:
+        return none;
+    case ENOENT:
+        return fileNotFound;
+    case EACCES:
+    case EPERM:
+        return accessDenied;
+    case EROFS:
+        return readOnlyDisk;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+        return badPath;
+    case EISDIR:
+        return notRegularFile;
+    case ENOSPC:
+        return diskFull;
+    case EDQUOT:
+        return quotaExceeded;
+    case EBUSY:
+    case ETXTBSY:
+        return sharingViolation;
+    case EIO:
+        return ioError;
+    default:
+        return genericException;
+    }
+}
 
 CString CFileException::GetErrorMessage() const
 {
@@ -77,10 +86,20 @@ CString CFileException::GetErrorMessage() const
         return CString(u"磁盘已满。");
     case ioError:
         return CString(u"读写时发生错误。");
+    case sharingViolation:
+        return CString(u"该文件正被使用。");
+    case quotaExceeded:
+        return CString(u"超出了磁盘配额。");
+    case readOnlyDisk:
+        return CString(u"磁盘是只读的。");
     case genericException:
     default:
-        return CString(u"发生了未知错误。");
+        break;
     }
+    if (m_lOsError == 0)
+        return CString(u"发生了未知错误。");
+    // The number lets a reader look the error up.
+    return FromQString(QStringLiteral("发生了未知错误（系统错误 %1）。").arg(m_lOsError));
 }
 
 CFile::CFile() : m_impl(std::make_unique<Impl>()) {}
@@ -107,7 +126,7 @@ BOOL CFile::Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError)
         int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (fd < 0) {
             const int error = errno;
-            fill(pError, causeOfErrno(error), m_strFileName, error);
+            fill(pError, CFileException::OsErrorToException(error), m_strFileName, error);
             return FALSE;
         }
         struct stat st {};
@@ -137,7 +156,7 @@ BOOL CFile::Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError)
         }
     } else if (errno != ENOENT || !(nOpenFlags & modeCreate)) {
         const int error = errno;
-        fill(pError, causeOfErrno(error), m_strFileName, error);
+        fill(pError, CFileException::OsErrorToException(error), m_strFileName, error);
         return FALSE;
     }
     auto writer = std::make_unique<AfxSaveFile>();

@@ -24,6 +24,9 @@ public:
         notRegularFile, // a folder, pipe, device or socket
         diskFull,
         ioError,
+        sharingViolation, // the file is in use (busy)
+        quotaExceeded,
+        readOnlyDisk,     // a read-only file system
     };
 
     CFileException() = default;
@@ -32,6 +35,9 @@ public:
 
     // A sentence saying why, in Chinese.
     CString GetErrorMessage() const;
+
+    // The cause that a system error number stands for.
+    static Cause OsErrorToException(int osError);
 
     Cause m_cause = none;
     CString m_strFileName;

@@ -6,6 +6,7 @@
 #include "CString.h"
 #include "windef.h"
 
+class QPagedPaintDevice;
 class QPrinter;
 
 class CPrintInfo {
@@ -26,6 +27,9 @@ public:
     // The printer the job draws on; set by DoPreparePrinting (the shared
     // printer of the application, or the preview's own).
     QPrinter* m_pPrinter = nullptr;
+    // Where the pages go instead of m_pPrinter, with its settings: the PDF
+    // writer of a job printed to a file. Null to draw on the printer.
+    QPagedPaintDevice* m_pOutput = nullptr;
 
     BOOL m_bDirect = FALSE;           // no print dialog
     BOOL m_bPreview = FALSE;          // drawing for the preview window

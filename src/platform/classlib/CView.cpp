@@ -1,6 +1,7 @@
 #include "CView.h"
 
 #include "AfxMessageBox.h"
+#include "AfxPrintFile.h"
 #include "AfxPrinting.h"
 #include "CCreateContext.h"
 #include "CDocument.h"
@@ -9,15 +10,13 @@
 #include "GdiSurface.h"
 #include "UserBridge.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include <QCoreApplication>
+#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
-
-#include <algorithm>
 
 IMPLEMENT_DYNAMIC(CView, CWnd)
 
@@ -44,17 +43,11 @@ void ReportPrintFailure(const QString& text)
     AfxMessageBox(FromQString(text), MB_OK | MB_ICONERROR);
 }
 
-// Qt's PDF writer does not report failed writes (a full disk): the file is
-// checked instead. A whole PDF is a regular file that ends with its end mark.
-bool PdfWasWritten(const QString& path)
+void ReportFileFailure(const AfxPrintFile& file)
 {
-    QFile file(path);
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() < 8 || !file.open(QIODevice::ReadOnly))
-        return false;
-    if (!file.seek(std::max<qint64>(0, file.size() - 64)))
-        return false;
-    return file.readAll().contains("%%EOF");
+    const CFileException& error = file.GetError();
+    ReportPrintFailure(QStringLiteral("打印失败：无法写入文件“%1”。\n%2")
+                           .arg(file.targetPath(), ToQString(error.GetErrorMessage())));
 }
 
 } // namespace
@@ -202,10 +195,12 @@ void CView::OnEndPrinting(CDC*, CPrintInfo*)
 BOOL CView::PrintPages(CPrintInfo* pInfo)
 {
     QPrinter* printer = pInfo->m_pPrinter;
-    if (!printer)
+    QPagedPaintDevice* device = pInfo->m_pOutput ? pInfo->m_pOutput : printer;
+    if (!device)
         return FALSE;
-    AfxSetPrinterResolution(printer);
-    HDC hdc = GdiCreatePaintDeviceDC(printer);
+    if (device == printer)
+        AfxSetPrinterResolution(printer);
+    HDC hdc = GdiCreatePaintDeviceDC(device);
     if (!hdc)
         return FALSE;
     CDC dc;
@@ -222,7 +217,7 @@ BOOL CView::PrintPages(CPrintInfo* pInfo)
             dc.RestoreDC(saved);
             break;
         }
-        if (!firstPage && !printer->newPage()) {
+        if (!firstPage && !device->newPage()) {
             failed = true;
             dc.RestoreDC(saved);
             break;
@@ -237,8 +232,17 @@ BOOL CView::PrintPages(CPrintInfo* pInfo)
     }
     OnEndPrinting(&dc, pInfo);
     dc.DeleteDC(); // ends the job
+    if (failed)
+        return FALSE;
+    if (device != printer)
+        return TRUE;
     const QPrinter::PrinterState state = printer->printerState();
-    return !failed && state != QPrinter::Error && state != QPrinter::Aborted;
+    return state != QPrinter::Error && state != QPrinter::Aborted;
+}
+
+CString CView::GetPrintTitle() const
+{
+    return m_pDocument ? m_pDocument->GetTitle() : CString();
 }
 
 void CView::OnFilePrint()
@@ -249,15 +253,47 @@ void CView::OnFilePrint()
     m_nCommandRunning = 0;
     if (!OnPreparePrinting(&info))
         return; // cancelled, or the failure is reported
-    if (!PrintPages(&info)) {
+    QPrinter* printer = info.m_pPrinter;
+    if (printer) {
+        printer->setDocName(ToQString(GetPrintTitle()));
+        if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
+            PrintToFile(&info);
+            return;
+        }
+    }
+    if (!PrintPages(&info))
         ReportPrintFailure(QStringLiteral("打印失败：无法向打印机输出。"));
+}
+
+void CView::PrintToFile(CPrintInfo* pInfo)
+{
+    // Qt's own PDF output neither says why a write failed nor keeps two jobs
+    // on one file apart: the document goes through a file of ours instead.
+    QPrinter* printer = pInfo->m_pPrinter;
+    AfxPrintFile file(printer->outputFileName());
+    if (!file.open(QIODevice::WriteOnly)) {
+        ReportFileFailure(file);
         return;
     }
-    QPrinter* printer = info.m_pPrinter;
-    if (printer && printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty() &&
-        !PdfWasWritten(printer->outputFileName()))
-        ReportPrintFailure(
-            QStringLiteral("打印失败：无法写入文件“%1”。磁盘可能已满。").arg(printer->outputFileName()));
+    BOOL printed = FALSE;
+    {
+        QPdfWriter writer(&file);
+        writer.setPdfVersion(printer->pdfVersion());
+        writer.setPageLayout(printer->pageLayout());
+        writer.setResolution(AfxPrintResolution(printer->pageLayout()));
+        writer.setTitle(printer->docName());
+        writer.setCreator(printer->creator().isEmpty() ? QCoreApplication::applicationName() : printer->creator());
+        pInfo->m_pOutput = &writer;
+        printed = PrintPages(pInfo);
+        pInfo->m_pOutput = nullptr;
+    }
+    if (printed && file.commit())
+        return;
+    file.cancel();
+    if (file.GetError().m_cause != CFileException::none)
+        ReportFileFailure(file);
+    else
+        ReportPrintFailure(QStringLiteral("打印失败：无法向文件“%1”输出。").arg(file.targetPath()));
 }
 
 void CView::OnFilePrintPreview()
@@ -268,6 +304,7 @@ void CView::OnFilePrintPreview()
     if (!OnPreparePrinting(&info))
         return;
 
+    AfxGetPrinter()->setDocName(ToQString(GetPrintTitle()));
     QPrintPreviewDialog dialog(AfxGetPrinter(), OwnerWidget(this));
     dialog.setWindowTitle(QStringLiteral("打印预览"));
     if (auto* preview = dialog.findChild<QPrintPreviewWidget*>())

@@ -43,8 +43,9 @@ public:
     void OnFilePrint();
     void OnFilePrintPreview();
 
-    // Runs the print loop for a prepared job onto its printer: one OnPrepareDC
-    // and OnPrint per page. FALSE when the printer could not be drawn on.
+    // Runs the print loop for a prepared job onto its printer (or its output,
+    // when it has one): one OnPrepareDC and OnPrint per page. FALSE when the
+    // printer could not be drawn on.
     BOOL PrintPages(CPrintInfo* pInfo);
 
     // Message handlers. OnCreate adds the view to the creation context's document.
@@ -56,6 +57,11 @@ protected:
     CDocument* m_pDocument = nullptr;
 
 private:
+    // A prepared job whose printer prints to a PDF file.
+    void PrintToFile(CPrintInfo* pInfo);
+    // The job's name: the document's title.
+    CString GetPrintTitle() const;
+
     UINT m_nCommandRunning = 0; // the command being handled, for OnFilePrint
 
     DECLARE_MESSAGE_MAP()
