@@ -2,6 +2,7 @@
 
 #include "AfxPath.h"
 #include "AfxSaveFile.h"
+#include "CStringQt.h"
 
 #include <cerrno>
 #include <fcntl.h>
