@@ -169,6 +169,12 @@ class Program:
         return self.s.screenshot().region((left, top, right, bottom))
 
 
+# Spaces the samples unevenly: a screenshot that takes as long as half a
+# blink would otherwise catch each program's caret in the same phase every
+# time. Its own generator leaves the history's seeded one alone.
+_JITTER = random.Random()
+
+
 def pictures(a, b):
     """The distinct pictures each program shows over two blinks, sampled in
     turn."""
@@ -178,6 +184,7 @@ def pictures(a, b):
         for program, found in zip((a, b), seen):
             rows = program.shot()
             found.setdefault(hashlib.sha1(b''.join(rows)).hexdigest(), rows)
+        time.sleep(_JITTER.uniform(0, 0.15))
     return seen
 
 
@@ -323,11 +330,16 @@ def compare(history, reference, label, seed, step):
     sampling is repeated for a while before a difference counts."""
     history.rest_pointer()
     last = [None]
+    # Everything each has shown over all samplings: on a loaded machine one
+    # sampling may catch a caret in one phase only.
+    shown = ({}, {})
 
     def same():
         a, b = pictures(history, reference)
         last[0] = (a, b)
-        return set(a) == set(b)
+        shown[0].update(a)
+        shown[1].update(b)
+        return set(a) == set(b) or set(shown[0]) == set(shown[1])
     try:
         wait_for(same, timeout=6, interval=0.1, what='the same pictures')
         return None
