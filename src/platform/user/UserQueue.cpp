@@ -260,13 +260,32 @@ bool keptForMainLoop()
     return std::any_of(queue().posted.begin(), queue().posted.end(), [](const Posted& p) { return p.mainLoopOnly; });
 }
 
+// Counts a loop running inside another for as long as it runs, whichever
+// way it ends.
+class DepthScope {
+public:
+    explicit DepthScope(int& depth) : m_depth(depth) { ++m_depth; }
+    ~DepthScope() { --m_depth; }
+    DepthScope(const DepthScope&) = delete;
+    DepthScope& operator=(const DepthScope&) = delete;
+
+private:
+    int& m_depth;
+};
+
+// Neither a drain nor a manual loop's event processing is under way.
+bool queueIdle()
+{
+    return queue().drainDepth == 0 && queue().manualDepth == 0;
+}
+
 // Back in the main loop with nothing else to do: what was kept for it while a
 // nested loop ran is handled now. The nested loop may have eaten the drain
 // request that came with it.
 void beforeBlocking()
 {
     RunState* run = queue().run;
-    if (run && !run->done && queue().drainDepth == 0 && queue().manualDepth == 0 &&
+    if (run && !run->done && queueIdle() &&
         QThread::currentThread()->loopLevel() <= run->loopLevel && keptForMainLoop())
         scheduleDrain();
 }
@@ -275,11 +294,12 @@ void beforeBlocking()
 void pumpQt(QEventLoop::ProcessEventsFlags flags)
 {
     UserPresent::flush();
-    ++queue().manualDepth;
-    QCoreApplication::processEvents(flags);
-    --queue().manualDepth;
+    {
+        const DepthScope manual(queue().manualDepth);
+        QCoreApplication::processEvents(flags);
+    }
     queue().lastPump = Clock::now();
-    if (queue().manualDepth == 0 && queue().drainDepth == 0 && queue().drainSkipped) {
+    if (queueIdle() && queue().drainSkipped) {
         // A drain was refused while this loop pumped, and no outer drain will
         // pick the messages up: ask again.
         queue().drainSkipped = false;
@@ -297,42 +317,44 @@ void drain()
         return;
     }
     RunState* run = queue().run;
-    ++queue().drainDepth;
-    // Outermost: not inside a handler, and not inside a modal Qt loop (a
-    // dialog's exec) started from anywhere.
-    const bool outermost = queue().drainDepth == 1 && QThread::currentThread()->loopLevel() <= run->loopLevel;
+    bool outermost = false;
     bool emptied = false;
     bool worthIdle = false;
-    int handled = 0;
-    for (;;) {
-        MSG m;
-        if (!outermost && takeMessage(&m, nullptr, 0, 0, PM_NOREMOVE) && m.message == WM_QUIT)
-            break; // WM_QUIT belongs to the main loop; a modal loop leaves it
-        if (!takeMessage(&m, nullptr, 0, 0, PM_REMOVE, outermost)) {
-            emptied = true;
-            break;
-        }
-        if (m.message == WM_QUIT) {
-            run->exitCode = int(m.wParam);
-            run->done = true;
-            if (run->loop)
-                run->loop->exit(0);
-            break;
-        }
-        if (m.message != WM_PAINT && m.message != WM_TIMER)
-            worthIdle = true;
-        if (!(outermost && run->preTranslate && run->preTranslate(&m))) {
-            TranslateMessage(&m);
-            DispatchMessageW(&m);
-        }
-        if (run->done)
-            break;
-        if (++handled >= kDrainSlice) {
-            scheduleDrain();
-            break;
+    {
+        const DepthScope depth(queue().drainDepth);
+        // Outermost: not inside a handler, and not inside a modal Qt loop (a
+        // dialog's exec) started from anywhere.
+        outermost = queue().drainDepth == 1 && QThread::currentThread()->loopLevel() <= run->loopLevel;
+        int handled = 0;
+        for (;;) {
+            MSG m;
+            if (!outermost && takeMessage(&m, nullptr, 0, 0, PM_NOREMOVE) && m.message == WM_QUIT)
+                break; // WM_QUIT belongs to the main loop; a modal loop leaves it
+            if (!takeMessage(&m, nullptr, 0, 0, PM_REMOVE, outermost)) {
+                emptied = true;
+                break;
+            }
+            if (m.message == WM_QUIT) {
+                run->exitCode = int(m.wParam);
+                run->done = true;
+                if (run->loop)
+                    run->loop->exit(0);
+                break;
+            }
+            if (m.message != WM_PAINT && m.message != WM_TIMER)
+                worthIdle = true;
+            if (!(outermost && run->preTranslate && run->preTranslate(&m))) {
+                TranslateMessage(&m);
+                DispatchMessageW(&m);
+            }
+            if (run->done)
+                break;
+            if (++handled >= kDrainSlice) {
+                scheduleDrain();
+                break;
+            }
         }
     }
-    --queue().drainDepth;
     UserPresent::flush();
     if (emptied && outermost && worthIdle && !run->done) {
         run->idleCount = 0;
@@ -343,7 +365,7 @@ void drain()
 void runIdle()
 {
     RunState* run = queue().run;
-    if (!run || run->done || !run->idle || queue().drainDepth > 0 || queue().manualDepth > 0 ||
+    if (!run || run->done || !run->idle || !queueIdle() ||
         QThread::currentThread()->loopLevel() > run->loopLevel)
         return; // idle processing belongs to the main loop, not to a modal one
     if (anythingAvailable(true)) {
