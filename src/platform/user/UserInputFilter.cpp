@@ -4,6 +4,7 @@
 #include "UserKeyTrace.h"
 #include "UserKeyboard.h"
 #include "UserQueue.h"
+#include "UserThreadState.h"
 #include "UserWidget.h"
 #include "UserWindow.h"
 
@@ -27,15 +28,7 @@
 
 namespace {
 
-HWND g_capture = nullptr;
-HWND g_focus = nullptr;
-HWND g_active = nullptr;
-std::optional<QRect> g_clip; // screen coordinates
-QPointer<UserInputFilter> g_filter;
-// Buttons held when the capture was taken: Qt delivers them to the window
-// they were pressed in, and its own record of that press ends only when it
-// sees their release.
-Qt::MouseButtons g_heldAtCapture;
+UserInputState& input() { return UserThread().input; }
 
 HWND live(HWND h) { return UserRegistry::find(h) ? h : nullptr; }
 
@@ -54,7 +47,7 @@ HWND nearestWindow(const QWidget* widget)
 
 QWidget* holderFrame()
 {
-    QWidget* w = UserWindowWidget(g_capture);
+    QWidget* w = UserWindowWidget(input().capture);
     return w ? w->window() : nullptr;
 }
 
@@ -123,7 +116,7 @@ bool isPointerReaction(QEvent::Type type)
 // that widget would otherwise light up, show its tip or open its menu.
 bool routeWindowInput(QEvent* event)
 {
-    QWidget* holder = UserWindowWidget(g_capture);
+    QWidget* holder = UserWindowWidget(input().capture);
     if (!holder)
         return false;
     const QEvent::Type type = event->type();
@@ -134,11 +127,11 @@ bool routeWindowInput(QEvent* event)
     if (type != QEvent::Wheel && type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick) {
         const auto* e = static_cast<const QMouseEvent*>(event);
         const Qt::MouseButtons which = type == QEvent::MouseMove ? e->buttons() : Qt::MouseButtons(e->button());
-        if (g_heldAtCapture & which) {
+        if (input().heldAtCapture & which) {
             // Qt's implicit grab takes these to where they were pressed, the
             // holder; the widgets there route what is not theirs.
             if (type == QEvent::MouseButtonRelease)
-                g_heldAtCapture &= ~e->button();
+                input().heldAtCapture &= ~e->button();
             return false;
         }
     }
@@ -151,7 +144,7 @@ bool routeWindowInput(QEvent* event)
 // them) goes to the holder as if it had happened there.
 bool routeToHolder(QWidget* widget, QEvent* event)
 {
-    QWidget* holder = UserWindowWidget(g_capture);
+    QWidget* holder = UserWindowWidget(input().capture);
     if (!holder || widget == holder || dynamic_cast<UserWidget*>(widget))
         return false; // those route themselves
     if (!isMouseInput(event->type()))
@@ -165,7 +158,7 @@ bool routeToHolder(QWidget* widget, QEvent* event)
 void endNestedLoops()
 {
     // Closing a window that is no dialog asks it again through this filter.
-    static bool ending = false;
+    bool& ending = input().endingNestedLoops;
     if (ending)
         return;
     ending = true;
@@ -263,13 +256,13 @@ private:
 
 void enforceClip()
 {
-    if (!g_clip || g_clip->isEmpty())
+    if (!input().clip || input().clip->isEmpty())
         return;
     const QPoint p = QCursor::pos();
-    if (g_clip->contains(p))
+    if (input().clip->contains(p))
         return;
-    QCursor::setPos(QPoint(std::clamp(p.x(), g_clip->left(), g_clip->right()),
-                           std::clamp(p.y(), g_clip->top(), g_clip->bottom())));
+    QCursor::setPos(QPoint(std::clamp(p.x(), input().clip->left(), input().clip->right()),
+                           std::clamp(p.y(), input().clip->top(), input().clip->bottom())));
 }
 
 } // namespace
@@ -277,27 +270,28 @@ void enforceClip()
 void UserInputFilter::ensureInstalled()
 {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-    if (g_filter || !app)
+    if (input().filter || !app)
         return;
-    g_filter = new UserInputFilter;
-    g_filter->setParent(app);
-    app->installEventFilter(g_filter);
+    auto* filter = new UserInputFilter;
+    filter->setParent(app);
+    input().filter = filter;
+    app->installEventFilter(filter);
 #ifdef SLANTPAD_HAVE_XCB
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         static BlockedCloseWatch watch;
         app->installNativeEventFilter(&watch);
     }
 #endif
-    QObject::connect(app, &QApplication::focusChanged, g_filter, [](QWidget*, QWidget* now) {
+    QObject::connect(app, &QApplication::focusChanged, filter, [](QWidget*, QWidget* now) {
         const HWND h = now ? nearestWindow(now) : nullptr;
-        if (h != g_focus) {
+        if (h != input().focus) {
             if (h)
                 noteFocus(h);
             else
-                noteFocusLost(g_focus, nullptr);
+                noteFocusLost(input().focus, nullptr);
         }
     });
-    QObject::connect(app, &QGuiApplication::applicationStateChanged, g_filter, [](Qt::ApplicationState state) {
+    QObject::connect(app, &QGuiApplication::applicationStateChanged, filter, [](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive)
             cancelCapture();
     });
@@ -324,10 +318,10 @@ void UserInputFilter::postKey(HWND target, const QKeyEvent* e)
 void UserInputFilter::noteFocus(HWND now)
 {
     now = live(now);
-    if (now == g_focus)
+    if (now == input().focus)
         return;
-    const HWND prev = live(g_focus);
-    g_focus = now;
+    const HWND prev = live(input().focus);
+    input().focus = now;
     if (prev)
         PostMessageW(prev, WM_KILLFOCUS, reinterpret_cast<WPARAM>(now), 0);
     if (now)
@@ -336,13 +330,13 @@ void UserInputFilter::noteFocus(HWND now)
 
 void UserInputFilter::noteFocusLost(HWND losing, HWND now)
 {
-    if (!losing || g_focus != losing)
+    if (!losing || input().focus != losing)
         return;
     if (now) {
         noteFocus(now);
         return;
     }
-    g_focus = nullptr;
+    input().focus = nullptr;
     if (live(losing))
         PostMessageW(losing, WM_KILLFOCUS, 0, 0);
     // Keys released elsewhere never come back to us.
@@ -351,8 +345,8 @@ void UserInputFilter::noteFocusLost(HWND losing, HWND now)
 
 void UserInputFilter::cancelCapture()
 {
-    const HWND holder = live(g_capture);
-    g_capture = nullptr;
+    const HWND holder = live(input().capture);
+    input().capture = nullptr;
     if (!holder)
         return;
     PostMessageW(holder, WM_CANCELMODE, 0, 0);
@@ -361,12 +355,12 @@ void UserInputFilter::cancelCapture()
 
 void UserInputFilter::windowDying(HWND hwnd)
 {
-    if (g_capture == hwnd)
-        g_capture = nullptr;
-    if (g_focus == hwnd)
-        g_focus = nullptr;
-    if (g_active == hwnd)
-        g_active = nullptr;
+    if (input().capture == hwnd)
+        input().capture = nullptr;
+    if (input().focus == hwnd)
+        input().focus = nullptr;
+    if (input().active == hwnd)
+        input().active = nullptr;
 }
 
 HWND UserInputFilter::windowForFrame(const QWidget* frame)
@@ -381,111 +375,134 @@ HWND UserInputFilter::windowForFrame(const QWidget* frame)
     return nullptr;
 }
 
+namespace {
+
+// While a window holds the capture: its input, and what the toolkit's own
+// widgets would make of the pointer, go to the holder or nowhere.
+bool filterCaptured(QObject* watched, QEvent* event)
+{
+    if (watched->isWindowType() && routeWindowInput(event))
+        return true;
+    if (!watched->isWidgetType())
+        return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    if (isPointerReaction(event->type()) || routeToHolder(widget, event))
+        return true;
+    // The window manager moving, resizing, minimising or hiding the holder's
+    // frame has taken the pointer from us.
+    if (widget == holderFrame() && event->spontaneous()) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::WindowStateChange:
+        case QEvent::Hide:
+            UserInputFilter::cancelCapture();
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+// Every key of the program, Qt's own controls' included.
+bool filterKey(QKeyEvent* event)
+{
+    UserKeyboard::noteKeyEvent(event);
+    if (HWND holder = live(input().capture)) {
+        const HWND target = live(input().focus) ? input().focus : holder;
+        UserInputFilter::postKey(target, event);
+        return true;
+    }
+    return false;
+}
+
+// A close request on a top-level Qt window (its close box) asks the window,
+// and Qt does not close it. Dialogs are left alone: Qt closes them itself
+// when they end, and their owner answers close boxes.
+bool filterClose(QObject* watched, QEvent* event)
+{
+    if (!watched->isWidgetType())
+        return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    if (widget->isWindow() && !qobject_cast<QDialog*>(widget) && closeRequested(widget)) {
+        event->ignore();
+        return true;
+    }
+    return false;
+}
+
+void noteActivation(QObject* watched, bool active)
+{
+    if (!watched->isWidgetType() || !static_cast<QWidget*>(watched)->isWindow())
+        return;
+    auto* widget = static_cast<QWidget*>(watched);
+    HWND h = UserRegistry::windowOfWidget(widget);
+    if (!h)
+        h = UserInputFilter::windowForFrame(widget);
+    if (!active) {
+        UserWindow* holder = UserRegistry::find(input().capture);
+        if (holder && holder->widget && holder->widget->window() == widget)
+            UserInputFilter::cancelCapture();
+    }
+    if (h) {
+        if (active)
+            input().active = h;
+        else if (input().active == h)
+            input().active = nullptr;
+        PostMessageW(h, WM_ACTIVATE, active ? WA_ACTIVE : WA_INACTIVE, 0);
+    }
+}
+
+} // namespace
+
 bool UserInputFilter::eventFilter(QObject* watched, QEvent* event)
 {
     // Mouse, wheel and enter events say where the pointer is.
     if (event->isSinglePointEvent())
         UserQueue::noteCursor(static_cast<QSinglePointEvent*>(event)->globalPosition().toPoint());
-    if (g_clip && event->type() == QEvent::MouseMove && event->spontaneous())
+    if (input().clip && event->type() == QEvent::MouseMove && event->spontaneous())
         enforceClip();
-    const bool captured = g_capture && live(g_capture);
-    if (captured && watched->isWindowType() && routeWindowInput(event))
+    if (input().capture && live(input().capture) && filterCaptured(watched, event))
         return true;
-    if (captured && watched->isWidgetType()) {
-        auto* widget = static_cast<QWidget*>(watched);
-        if (isPointerReaction(event->type()))
-            return true;
-        if (routeToHolder(widget, event))
-            return true;
-        // The window manager moving, resizing, minimising or hiding the
-        // holder's frame has taken the pointer from us.
-        if (widget == holderFrame() && event->spontaneous()) {
-            switch (event->type()) {
-            case QEvent::Move:
-            case QEvent::Resize:
-            case QEvent::WindowStateChange:
-            case QEvent::Hide:
-                cancelCapture();
-                break;
-            default:
-                break;
-            }
-        }
-    }
     switch (event->type()) {
     case QEvent::ShortcutOverride:
         // While a window holds the capture, no shortcut or mnemonic fires.
-        if (live(g_capture)) {
+        if (live(input().capture)) {
             event->accept();
             return true;
         }
-        break;
+        return false;
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
-        // Every key of the program, Qt's own controls' included.
-        UserKeyboard::noteKeyEvent(static_cast<QKeyEvent*>(event));
-        if (HWND holder = live(g_capture)) {
-            const HWND target = live(g_focus) ? g_focus : holder;
-            postKey(target, static_cast<QKeyEvent*>(event));
-            return true;
-        }
-        break;
+        return filterKey(static_cast<QKeyEvent*>(event));
     case QEvent::Close:
-        // A close request on a top-level Qt window (its close box) asks the
-        // window, and Qt does not close it. Dialogs are left alone: Qt closes
-        // them itself when they end, and their owner answers close boxes.
-        if (watched->isWidgetType()) {
-            auto* widget = static_cast<QWidget*>(watched);
-            if (widget->isWindow() && !qobject_cast<QDialog*>(widget) && closeRequested(widget)) {
-                event->ignore();
-                return true;
-            }
-        }
-        break;
+        return filterClose(watched, event);
     case QEvent::WindowActivate:
     case QEvent::WindowDeactivate:
-        if (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
-            auto* widget = static_cast<QWidget*>(watched);
-            HWND h = UserRegistry::windowOfWidget(widget);
-            if (!h)
-                h = windowForFrame(widget);
-            const bool active = event->type() == QEvent::WindowActivate;
-            if (!active) {
-                UserWindow* holder = UserRegistry::find(g_capture);
-                if (holder && holder->widget && holder->widget->window() == widget)
-                    cancelCapture();
-            }
-            if (h) {
-                if (active)
-                    g_active = h;
-                else if (g_active == h)
-                    g_active = nullptr;
-                PostMessageW(h, WM_ACTIVATE, active ? WA_ACTIVE : WA_INACTIVE, 0);
-            }
-        }
-        break;
+        noteActivation(watched, event->type() == QEvent::WindowActivate);
+        return false;
     default:
-        break;
+        return false;
     }
-    return false;
 }
 
 HWND SetCapture(HWND hwnd)
 {
-    const HWND prev = live(g_capture);
+    const HWND prev = live(input().capture);
     if (!live(hwnd))
         return prev;
     if (hwnd == prev)
         return prev;
     // No pointer grab: other programs and the window manager keep the
     // pointer, and the filter routes what reaches our own windows.
-    g_capture = hwnd;
-    g_heldAtCapture = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::mouseButtons()
+    input().capture = hwnd;
+    input().heldAtCapture = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::mouseButtons()
                                                                                    : Qt::MouseButtons();
     // Ahead of every other application filter (a menu bar's among them).
-    if (auto* app = QCoreApplication::instance(); app && g_filter) {
-        app->removeEventFilter(g_filter);
-        app->installEventFilter(g_filter);
+    if (auto* app = QCoreApplication::instance(); app && input().filter) {
+        app->removeEventFilter(input().filter);
+        app->installEventFilter(input().filter);
     }
     if (prev)
         SendMessageW(prev, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
@@ -494,13 +511,13 @@ HWND SetCapture(HWND hwnd)
 
 HWND GetCapture()
 {
-    return live(g_capture);
+    return live(input().capture);
 }
 
 BOOL ReleaseCapture()
 {
-    const HWND old = live(g_capture);
-    g_capture = nullptr;
+    const HWND old = live(input().capture);
+    input().capture = nullptr;
     if (old) {
         SendMessageW(old, WM_CAPTURECHANGED, 0, 0);
     }
@@ -510,10 +527,10 @@ BOOL ReleaseCapture()
 BOOL ClipCursor(const RECT* rect)
 {
     if (!rect || rect->right <= rect->left || rect->bottom <= rect->top) {
-        g_clip.reset();
+        input().clip.reset();
         return TRUE;
     }
-    g_clip = QRect(QPoint(rect->left, rect->top), QPoint(rect->right - 1, rect->bottom - 1));
+    input().clip = QRect(QPoint(rect->left, rect->top), QPoint(rect->right - 1, rect->bottom - 1));
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         enforceClip();
     return TRUE;
@@ -521,12 +538,12 @@ BOOL ClipCursor(const RECT* rect)
 
 HWND SetFocus(HWND hwnd)
 {
-    const HWND prev = live(g_focus);
+    const HWND prev = live(input().focus);
     if (hwnd && !live(hwnd))
         return nullptr;
     if (hwnd == prev)
         return prev;
-    g_focus = hwnd;
+    input().focus = hwnd;
     if (hwnd) {
         if (UserWindow* w = UserRegistry::find(hwnd); w && w->widget)
             w->widget->setFocus(Qt::OtherFocusReason);
@@ -535,14 +552,14 @@ HWND SetFocus(HWND hwnd)
     }
     if (prev)
         SendMessageW(prev, WM_KILLFOCUS, reinterpret_cast<WPARAM>(live(hwnd)), 0);
-    if (hwnd && live(hwnd) && g_focus == hwnd)
+    if (hwnd && live(hwnd) && input().focus == hwnd)
         SendMessageW(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(live(prev)), 0);
     return prev;
 }
 
 HWND GetFocus()
 {
-    return live(g_focus);
+    return live(input().focus);
 }
 
 HWND GetActiveWindow()
@@ -556,10 +573,10 @@ HWND GetActiveWindow()
                 return h;
         }
     }
-    if (live(g_active))
-        return g_active;
+    if (live(input().active))
+        return input().active;
     // Without a window system that activates, the focus window's top level.
-    HWND h = live(g_focus);
+    HWND h = live(input().focus);
     while (UserWindow* w = UserRegistry::find(h)) {
         if (!w->parent)
             return h;

@@ -16,6 +16,10 @@ namespace UserInputMethodWatch {
 
 namespace {
 
+#ifdef SLANTPAD_HAVE_QTDBUS
+const QString kWatcherName = QStringLiteral("slantpad-input-method-watch");
+#endif
+
 // Qt loads its input context plugin with the platform integration, so the
 // loaded libraries tell which one it is without asking Qt's private API.
 int findPlugin(dl_phdr_info* info, size_t, void* data)
@@ -46,10 +50,10 @@ Kind inputContext()
 void watch(std::function<void()> gone)
 {
 #ifdef SLANTPAD_HAVE_QTDBUS
-    static bool started = false;
-    if (started || !QCoreApplication::instance())
+    // One watcher per application, a child of it, found again by its name.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || app->findChild<QDBusServiceWatcher*>(kWatcherName, Qt::FindDirectChildrenOnly))
         return;
-    started = true;
     QStringList names;
     switch (inputContext()) {
     case Kind::IBus: names << QStringLiteral("org.freedesktop.IBus"); break;
@@ -60,7 +64,8 @@ void watch(std::function<void()> gone)
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
-    auto* watcher = new QDBusServiceWatcher(QCoreApplication::instance());
+    auto* watcher = new QDBusServiceWatcher(app);
+    watcher->setObjectName(kWatcherName);
     watcher->setConnection(bus);
     watcher->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
     watcher->setWatchedServices(names);

@@ -1,6 +1,7 @@
 #include "UserKeyTrace.h"
 
-#include <QElapsedTimer>
+#include "UserThreadState.h"
+
 #include <QLoggingCategory>
 
 #include <string>
@@ -12,18 +13,7 @@ namespace UserKeyTrace {
 
 namespace {
 
-// Only the UI thread handles keys; one key is traced at a time, the latest.
-struct Trace {
-    QElapsedTimer clock;
-    bool active = false;
-    std::vector<std::string> done; // the `once` stages printed for this key
-};
-
-Trace& trace()
-{
-    static Trace t;
-    return t;
-}
+UserKeyTraceState& trace() { return UserThread().keyTrace; }
 
 } // namespace
 
@@ -36,7 +26,7 @@ void begin(UINT message, UINT vk, unsigned long xTime)
 {
     if (!enabled())
         return;
-    Trace& t = trace();
+    UserKeyTraceState& t = trace();
     t.clock.start();
     t.active = true;
     t.done.clear();
@@ -45,7 +35,7 @@ void begin(UINT message, UINT vk, unsigned long xTime)
 
 void stage(const char* what, bool once)
 {
-    Trace& t = trace();
+    UserKeyTraceState& t = trace();
     if (!t.active || !enabled())
         return;
     if (once) {

@@ -1,12 +1,11 @@
 #include "UserKeyboard.h"
 
+#include "UserThreadState.h"
+
 #include <QGuiApplication>
 #include <QKeyEvent>
 
 namespace {
-
-BYTE g_keys[256]; // 0x80: down; 0x01: toggled
-UserKeyboard::CarriedLocks g_carried;
 
 constexpr UINT kVkOem8 = VK_OEM_8; // keys of other layouts that have no code of their own
 
@@ -103,7 +102,7 @@ UINT plainKey(int key)
 
 bool isLockKey(UINT vk) { return vk == VK_CAPITAL || vk == VK_NUMLOCK || vk == VK_SCROLL; }
 
-bool keyDown(UINT vk) { return (g_keys[vk & 0xFF] & 0x80) != 0; }
+bool keyDown(UINT vk) { return (UserThread().keys[vk & 0xFF] & 0x80) != 0; }
 
 // X11 key codes of the right-hand modifiers (evdev code + 8).
 constexpr quint32 kScanRightCtrl = 105;
@@ -219,7 +218,7 @@ std::u16string charsFor(const MSG& msg)
     const bool ctrl = keyDown(VK_CONTROL);
     const bool alt = msg.message == WM_SYSKEYDOWN;
     const bool shift = keyDown(VK_SHIFT);
-    const bool caps = (g_keys[VK_CAPITAL] & 1) != 0;
+    const bool caps = (UserThread().keys[VK_CAPITAL] & 1) != 0;
     std::u16string text;
     if (vk >= 'A' && vk <= 'Z')
         text = std::u16string(1, char16_t((shift != caps) ? vk : vk - 'A' + 'a'));
@@ -247,7 +246,7 @@ std::u16string charsFor(const MSG& msg)
 void noteMessage(const MSG& msg)
 {
     auto setDown = [](UINT vk, bool down) {
-        BYTE& k = g_keys[vk & 0xFF];
+        BYTE& k = UserThread().keys[vk & 0xFF];
         k = BYTE(down ? (k | 0x80) : (k & ~0x80));
     };
     switch (msg.message) {
@@ -259,7 +258,7 @@ void noteMessage(const MSG& msg)
         const UINT vk = UINT(msg.wParam) & 0xFF;
         const bool repeat = (msg.lParam & (LPARAM(1) << 30)) != 0;
         if (down && !repeat)
-            g_keys[vk] ^= 1;
+            UserThread().keys[vk] ^= 1;
         setDown(vk, down);
         const bool extended = (msg.lParam & (LPARAM(1) << 24)) != 0;
         const quint32 scan = quint32(msg.lParam >> 16) & 0xFF;
@@ -323,15 +322,15 @@ void noteKeyEvent(const QKeyEvent* e)
     static const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
     if (!wayland || (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease))
         return;
-    g_carried = locksAfter(g_carried, e->nativeModifiers(), e->key(), e->type() == QEvent::KeyPress,
+    UserThread().locks = locksAfter(UserThread().locks, e->nativeModifiers(), e->key(), e->type() == QEvent::KeyPress,
                            e->isAutoRepeat());
 }
 
-const CarriedLocks& carriedLocks() { return g_carried; }
+const CarriedLocks& carriedLocks() { return UserThread().locks; }
 
 void releaseAll()
 {
-    for (BYTE& k : g_keys)
+    for (BYTE& k : UserThread().keys)
         k = BYTE(k & ~0x80);
 }
 
@@ -340,11 +339,11 @@ void releaseAll()
 short GetKeyState(int virtualKey)
 {
     const UINT vk = UINT(virtualKey) & 0xFF;
-    int state = (g_keys[vk] & 0x80) ? 0x8000 : 0;
-    int toggled = g_keys[vk] & 1;
+    int state = (UserThread().keys[vk] & 0x80) ? 0x8000 : 0;
+    int toggled = UserThread().keys[vk] & 1;
     if (isLockKey(vk)) {
         bool on = false;
-        const UserKeyboard::CarriedLocks& carried = g_carried;
+        const UserKeyboard::CarriedLocks& carried = UserThread().locks;
         if (UserKeyboard::realLockState(vk, &on))
             toggled = on ? 1 : 0;
         else if (carried.known && vk != VK_SCROLL)

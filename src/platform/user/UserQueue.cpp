@@ -4,6 +4,7 @@
 #include "UserKeyTrace.h"
 #include "UserKeyboard.h"
 #include "UserPresent.h"
+#include "UserThreadState.h"
 #include "UserWindow.h"
 #include "winbase.h"
 
@@ -24,32 +25,12 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = UserQueueState::Clock;
+using Posted = UserQueueState::Posted;
+using Timer = UserQueueState::Timer;
+using RunState = UserQueueState::RunState;
 
-struct Posted {
-    MSG msg;
-    UserQueue::Extra extra;
-    bool mainLoopOnly = false;
-};
-
-struct Timer {
-    HWND hwnd;
-    UINT_PTR id;
-    UINT elapse;
-    TIMERPROC proc;
-    Clock::time_point due;
-    bool pending;
-};
-
-struct RunState {
-    std::function<bool(MSG*)> preTranslate;
-    std::function<bool(long)> idle;
-    QEventLoop* loop = nullptr;
-    int loopLevel = 0; // Qt's loop level inside the main loop's exec
-    int exitCode = 0;
-    long idleCount = 0;
-    bool done = false;
-};
+UserQueueState& queue() { return UserThread().queue; }
 
 constexpr QEvent::Type kDrainEvent = QEvent::Type(QEvent::User + 0x5D1);
 constexpr QEvent::Type kIdleEvent = QEvent::Type(QEvent::User + 0x5D2);
@@ -58,27 +39,8 @@ constexpr QEvent::Type kFirstIdleEvent = QEvent::Type(QEvent::User + 0x5D3);
 constexpr UINT kMinimumElapse = 10;
 // A drain yields to Qt after this many messages so that input and painting go on.
 constexpr int kDrainSlice = 64;
-
-std::deque<Posted> g_posted;
-std::vector<Timer> g_timers;
-bool g_quitPending = false;
-int g_quitCode = 0;
-UINT_PTR g_nextThreadTimerId = 0x7F00;
-
-// When Qt last delivered what was pending for a manual loop, and how long
-// PeekMessageW may take messages already queued before it asks Qt again.
-Clock::time_point g_lastPump;
+// How long PeekMessageW may take messages already queued before it asks Qt again.
 constexpr auto kPumpInterval = std::chrono::milliseconds(1);
-int g_manualDepth = 0; // inside PeekMessageW's / WaitMessage's own event processing
-int g_drainDepth = 0;
-bool g_drainSkipped = false;
-RunState* g_run = nullptr;
-
-struct LastKey {
-    bool valid = false;
-    MSG msg{};
-    std::u16string text;
-} g_lastKey;
 
 bool haveApp()
 {
@@ -99,20 +61,20 @@ public:
     QTimer wakeTimer;
 };
 
-QPointer<QueueHost> g_host;
-
 void beforeBlocking();
 
 QueueHost* host()
 {
-    if (!g_host && haveApp()) {
-        g_host = new QueueHost;
-        g_host->setParent(QCoreApplication::instance());
-        UserPresent::wakeWithDisplay(g_host);
+    QPointer<QObject>& held = queue().host;
+    if (!held && haveApp()) {
+        auto* made = new QueueHost;
+        made->setParent(QCoreApplication::instance());
+        held = made;
+        UserPresent::wakeWithDisplay(made);
         if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance())
-            QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, g_host, [] { beforeBlocking(); });
+            QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, made, [] { beforeBlocking(); });
     }
-    return g_host;
+    return static_cast<QueueHost*>(held.data());
 }
 
 // Every new message asks anew: a request posted earlier may be stuck behind
@@ -120,7 +82,7 @@ QueueHost* host()
 // wakes for events posted after it began. Spare requests find an empty queue.
 void scheduleDrain()
 {
-    if (!g_run)
+    if (!queue().run)
         return;
     if (QueueHost* h = host())
         QCoreApplication::postEvent(h, new QEvent(kDrainEvent));
@@ -128,7 +90,7 @@ void scheduleDrain()
 
 void scheduleIdle()
 {
-    if (!g_run)
+    if (!queue().run)
         return;
     if (QueueHost* h = host())
         QCoreApplication::postEvent(h, new QEvent(kIdleEvent), Qt::LowEventPriority);
@@ -138,7 +100,7 @@ void scheduleIdle()
 bool updateTimers(Clock::time_point now)
 {
     bool any = false;
-    for (Timer& t : g_timers) {
+    for (Timer& t : queue().timers) {
         if (!t.pending && now >= t.due) {
             t.pending = true;
             t.due = now + std::chrono::milliseconds(t.elapse);
@@ -151,7 +113,7 @@ bool updateTimers(Clock::time_point now)
 bool earliestDue(Clock::time_point* out)
 {
     bool found = false;
-    for (const Timer& t : g_timers) {
+    for (const Timer& t : queue().timers) {
         if (t.pending)
             continue;
         if (!found || t.due < *out)
@@ -207,9 +169,7 @@ bool inRange(UINT message, UINT lo, UINT hi)
 
 DWORD messageTime() { return GetTickCount(); }
 
-QPoint g_cursor;
-
-POINT cursorPos() { return POINT{g_cursor.x(), g_cursor.y()}; }
+POINT cursorPos() { return POINT{queue().cursor.x(), queue().cursor.y()}; }
 
 // Effects of taking a message off the queue.
 void taken(const Posted& p)
@@ -219,9 +179,9 @@ void taken(const Posted& p)
         UserKeyTrace::stage("WM_CHAR taken off the queue");
     if (p.msg.message == WM_KEYDOWN || p.msg.message == WM_SYSKEYDOWN) {
         UserKeyTrace::stage("key-down taken off the queue");
-        g_lastKey.valid = p.extra.hasKeyText;
-        g_lastKey.msg = p.msg;
-        g_lastKey.text = p.extra.keyText;
+        queue().lastKey.valid = p.extra.hasKeyText;
+        queue().lastKey.msg = p.msg;
+        queue().lastKey.text = p.extra.keyText;
     }
     if (p.extra.hasIme) {
         if (UserWindow* w = UserRegistry::find(p.msg.hwnd)) {
@@ -237,25 +197,25 @@ void taken(const Posted& p)
 BOOL takeMessage(LPMSG out, HWND filter, UINT lo, UINT hi, UINT flags, bool mainLoop = false)
 {
     const bool remove = (flags & PM_REMOVE) != 0;
-    for (auto it = g_posted.begin(); it != g_posted.end(); ++it) {
+    for (auto it = queue().posted.begin(); it != queue().posted.end(); ++it) {
         if (!inRange(it->msg.message, lo, hi) || !matchesWindow(it->msg.hwnd, filter))
             continue;
-        if (it->mainLoopOnly && !mainLoop && g_run)
+        if (it->mainLoopOnly && !mainLoop && queue().run)
             continue;
         if (out)
             *out = it->msg;
         if (remove) {
             Posted p = std::move(*it);
-            g_posted.erase(it);
+            queue().posted.erase(it);
             taken(p);
         }
         return TRUE;
     }
-    if (g_quitPending && !filter && inRange(WM_QUIT, lo, hi)) {
+    if (queue().quitPending && !filter && inRange(WM_QUIT, lo, hi)) {
         if (out)
-            *out = MSG{nullptr, WM_QUIT, WPARAM(g_quitCode), 0, messageTime(), cursorPos()};
+            *out = MSG{nullptr, WM_QUIT, WPARAM(queue().quitCode), 0, messageTime(), cursorPos()};
         if (remove)
-            g_quitPending = false;
+            queue().quitPending = false;
         return TRUE;
     }
     if (inRange(WM_PAINT, lo, hi)) {
@@ -270,7 +230,7 @@ BOOL takeMessage(LPMSG out, HWND filter, UINT lo, UINT hi, UINT flags, bool main
     }
     if (inRange(WM_TIMER, lo, hi)) {
         updateTimers(Clock::now());
-        for (Timer& t : g_timers) {
+        for (Timer& t : queue().timers) {
             if (!t.pending || !matchesWindow(t.hwnd, filter))
                 continue;
             if (out)
@@ -297,7 +257,26 @@ bool anythingAvailable(bool mainLoop = false)
 
 bool keptForMainLoop()
 {
-    return std::any_of(g_posted.begin(), g_posted.end(), [](const Posted& p) { return p.mainLoopOnly; });
+    return std::any_of(queue().posted.begin(), queue().posted.end(), [](const Posted& p) { return p.mainLoopOnly; });
+}
+
+// Counts a loop running inside another for as long as it runs, whichever
+// way it ends.
+class DepthScope {
+public:
+    explicit DepthScope(int& depth) : m_depth(depth) { ++m_depth; }
+    ~DepthScope() { --m_depth; }
+    DepthScope(const DepthScope&) = delete;
+    DepthScope& operator=(const DepthScope&) = delete;
+
+private:
+    int& m_depth;
+};
+
+// Neither a drain nor a manual loop's event processing is under way.
+bool queueIdle()
+{
+    return queue().drainDepth == 0 && queue().manualDepth == 0;
 }
 
 // Back in the main loop with nothing else to do: what was kept for it while a
@@ -305,8 +284,8 @@ bool keptForMainLoop()
 // request that came with it.
 void beforeBlocking()
 {
-    RunState* run = g_run;
-    if (run && !run->done && g_drainDepth == 0 && g_manualDepth == 0 &&
+    RunState* run = queue().run;
+    if (run && !run->done && queueIdle() &&
         QThread::currentThread()->loopLevel() <= run->loopLevel && keptForMainLoop())
         scheduleDrain();
 }
@@ -315,14 +294,15 @@ void beforeBlocking()
 void pumpQt(QEventLoop::ProcessEventsFlags flags)
 {
     UserPresent::flush();
-    ++g_manualDepth;
-    QCoreApplication::processEvents(flags);
-    --g_manualDepth;
-    g_lastPump = Clock::now();
-    if (g_manualDepth == 0 && g_drainDepth == 0 && g_drainSkipped) {
+    {
+        const DepthScope manual(queue().manualDepth);
+        QCoreApplication::processEvents(flags);
+    }
+    queue().lastPump = Clock::now();
+    if (queueIdle() && queue().drainSkipped) {
         // A drain was refused while this loop pumped, and no outer drain will
         // pick the messages up: ask again.
-        g_drainSkipped = false;
+        queue().drainSkipped = false;
         if (anythingAvailable())
             scheduleDrain();
     }
@@ -330,49 +310,51 @@ void pumpQt(QEventLoop::ProcessEventsFlags flags)
 
 void drain()
 {
-    if (!g_run)
+    if (!queue().run)
         return;
-    if (g_manualDepth > 0) {
-        g_drainSkipped = true;
+    if (queue().manualDepth > 0) {
+        queue().drainSkipped = true;
         return;
     }
-    RunState* run = g_run;
-    ++g_drainDepth;
-    // Outermost: not inside a handler, and not inside a modal Qt loop (a
-    // dialog's exec) started from anywhere.
-    const bool outermost = g_drainDepth == 1 && QThread::currentThread()->loopLevel() <= run->loopLevel;
+    RunState* run = queue().run;
+    bool outermost = false;
     bool emptied = false;
     bool worthIdle = false;
-    int handled = 0;
-    for (;;) {
-        MSG m;
-        if (!outermost && takeMessage(&m, nullptr, 0, 0, PM_NOREMOVE) && m.message == WM_QUIT)
-            break; // WM_QUIT belongs to the main loop; a modal loop leaves it
-        if (!takeMessage(&m, nullptr, 0, 0, PM_REMOVE, outermost)) {
-            emptied = true;
-            break;
-        }
-        if (m.message == WM_QUIT) {
-            run->exitCode = int(m.wParam);
-            run->done = true;
-            if (run->loop)
-                run->loop->exit(0);
-            break;
-        }
-        if (m.message != WM_PAINT && m.message != WM_TIMER)
-            worthIdle = true;
-        if (!(outermost && run->preTranslate && run->preTranslate(&m))) {
-            TranslateMessage(&m);
-            DispatchMessageW(&m);
-        }
-        if (run->done)
-            break;
-        if (++handled >= kDrainSlice) {
-            scheduleDrain();
-            break;
+    {
+        const DepthScope depth(queue().drainDepth);
+        // Outermost: not inside a handler, and not inside a modal Qt loop (a
+        // dialog's exec) started from anywhere.
+        outermost = queue().drainDepth == 1 && QThread::currentThread()->loopLevel() <= run->loopLevel;
+        int handled = 0;
+        for (;;) {
+            MSG m;
+            if (!outermost && takeMessage(&m, nullptr, 0, 0, PM_NOREMOVE) && m.message == WM_QUIT)
+                break; // WM_QUIT belongs to the main loop; a modal loop leaves it
+            if (!takeMessage(&m, nullptr, 0, 0, PM_REMOVE, outermost)) {
+                emptied = true;
+                break;
+            }
+            if (m.message == WM_QUIT) {
+                run->exitCode = int(m.wParam);
+                run->done = true;
+                if (run->loop)
+                    run->loop->exit(0);
+                break;
+            }
+            if (m.message != WM_PAINT && m.message != WM_TIMER)
+                worthIdle = true;
+            if (!(outermost && run->preTranslate && run->preTranslate(&m))) {
+                TranslateMessage(&m);
+                DispatchMessageW(&m);
+            }
+            if (run->done)
+                break;
+            if (++handled >= kDrainSlice) {
+                scheduleDrain();
+                break;
+            }
         }
     }
-    --g_drainDepth;
     UserPresent::flush();
     if (emptied && outermost && worthIdle && !run->done) {
         run->idleCount = 0;
@@ -382,8 +364,8 @@ void drain()
 
 void runIdle()
 {
-    RunState* run = g_run;
-    if (!run || run->done || !run->idle || g_drainDepth > 0 || g_manualDepth > 0 ||
+    RunState* run = queue().run;
+    if (!run || run->done || !run->idle || !queueIdle() ||
         QThread::currentThread()->loopLevel() > run->loopLevel)
         return; // idle processing belongs to the main loop, not to a modal one
     if (anythingAvailable(true)) {
@@ -417,7 +399,7 @@ bool QueueHost::event(QEvent* e)
 
 Timer* findTimer(HWND hwnd, UINT_PTR id)
 {
-    for (Timer& t : g_timers) {
+    for (Timer& t : queue().timers) {
         if (t.hwnd == hwnd && t.id == id)
             return &t;
     }
@@ -457,9 +439,9 @@ BOOL post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, const Extra* ex
         return FALSE;
     Posted p{MSG{hwnd, message, wParam, lParam, messageTime(), cursorPos()}, extra ? *extra : Extra{}};
     if (atFront)
-        g_posted.push_front(std::move(p));
+        queue().posted.push_front(std::move(p));
     else
-        g_posted.push_back(std::move(p));
+        queue().posted.push_back(std::move(p));
     scheduleDrain();
     return TRUE;
 }
@@ -469,14 +451,14 @@ BOOL postToMainLoop(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     if (hwnd && !UserRegistry::find(hwnd))
         return FALSE;
     Posted p{MSG{hwnd, message, wParam, lParam, messageTime(), cursorPos()}, Extra{}, true};
-    g_posted.push_back(std::move(p));
+    queue().posted.push_back(std::move(p));
     scheduleDrain();
     return TRUE;
 }
 
 void postCoalesced(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    for (Posted& p : g_posted) {
+    for (Posted& p : queue().posted) {
         if (p.msg.hwnd == hwnd && p.msg.message == message) {
             p.msg.wParam = wParam;
             p.msg.lParam = lParam;
@@ -488,16 +470,16 @@ void postCoalesced(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 void forgetWindow(HWND hwnd)
 {
-    std::erase_if(g_posted, [hwnd](const Posted& p) { return p.msg.hwnd == hwnd; });
-    std::erase_if(g_timers, [hwnd](const Timer& t) { return t.hwnd == hwnd; });
-    if (g_lastKey.msg.hwnd == hwnd)
-        g_lastKey.valid = false;
+    std::erase_if(queue().posted, [hwnd](const Posted& p) { return p.msg.hwnd == hwnd; });
+    std::erase_if(queue().timers, [hwnd](const Timer& t) { return t.hwnd == hwnd; });
+    if (queue().lastKey.msg.hwnd == hwnd)
+        queue().lastKey.valid = false;
     armWakeTimer();
 }
 
 void wake() { scheduleDrain(); }
 
-void noteCursor(const QPoint& global) { g_cursor = global; }
+void noteCursor(const QPoint& global) { queue().cursor = global; }
 
 LRESULT callProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -509,13 +491,13 @@ LRESULT callProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
 
 bool keyTextOf(const MSG& msg, std::u16string* text)
 {
-    if (!g_lastKey.valid)
+    if (!queue().lastKey.valid)
         return false;
-    const MSG& k = g_lastKey.msg;
+    const MSG& k = queue().lastKey.msg;
     if (k.hwnd != msg.hwnd || k.message != msg.message || k.wParam != msg.wParam || k.lParam != msg.lParam ||
         k.time != msg.time)
         return false;
-    *text = g_lastKey.text;
+    *text = queue().lastKey.text;
     return true;
 }
 
@@ -540,15 +522,15 @@ int runLoop(std::function<bool(MSG*)> preTranslate, std::function<bool(long)> id
     QEventLoop loop;
     state.loop = &loop;
     state.loopLevel = QThread::currentThread()->loopLevel() + 1;
-    RunState* outer = g_run;
-    g_run = &state;
+    RunState* outer = queue().run;
+    queue().run = &state;
     scheduleDrain();
     if (QueueHost* h = host())
         QCoreApplication::postEvent(h, new QEvent(kFirstIdleEvent), Qt::LowEventPriority);
     armWakeTimer();
     if (!state.done)
         loop.exec();
-    g_run = outer;
+    queue().run = outer;
     return state.exitCode;
 }
 
@@ -581,7 +563,7 @@ BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
         // without polling the display once more, which each of a keystroke's
         // few messages would otherwise pay for. Qt's turn still comes at
         // least once a millisecond.
-        if (Clock::now() - g_lastPump < kPumpInterval &&
+        if (Clock::now() - queue().lastPump < kPumpInterval &&
             takeMessage(msg, hwnd, filterMin, filterMax, removeFlags))
             return TRUE;
         pumpQt(QEventLoop::AllEvents);
@@ -608,8 +590,8 @@ BOOL WaitMessage()
 
 void PostQuitMessage(int exitCode)
 {
-    g_quitPending = true;
-    g_quitCode = exitCode;
+    queue().quitPending = true;
+    queue().quitCode = exitCode;
     scheduleDrain();
 }
 
@@ -654,7 +636,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc)
     elapse = std::max(elapse, kMinimumElapse);
     const auto due = Clock::now() + std::chrono::milliseconds(elapse);
     if (!hwnd && (id == 0 || !findTimer(nullptr, id))) {
-        id = ++g_nextThreadTimerId;
+        id = ++queue().nextThreadTimerId;
     }
     if (Timer* t = findTimer(hwnd, id)) {
         t->elapse = elapse;
@@ -662,7 +644,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc)
         t->due = due;
         t->pending = false;
     } else {
-        g_timers.push_back(Timer{hwnd, id, elapse, proc, due, false});
+        queue().timers.push_back(Timer{hwnd, id, elapse, proc, due, false});
     }
     armWakeTimer();
     return id ? id : 1;
@@ -670,11 +652,11 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc)
 
 BOOL KillTimer(HWND hwnd, UINT_PTR id)
 {
-    auto it = std::find_if(g_timers.begin(), g_timers.end(),
+    auto it = std::find_if(queue().timers.begin(), queue().timers.end(),
                            [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
-    if (it == g_timers.end())
+    if (it == queue().timers.end())
         return FALSE;
-    g_timers.erase(it);
+    queue().timers.erase(it);
     armWakeTimer();
     return TRUE;
 }

@@ -17,6 +17,8 @@
 
 namespace {
 
+// The registry is the process's, as window handles and classes are on the
+// original platform; the UI thread's own state is UserThread()'s.
 std::map<uintptr_t, std::shared_ptr<UserWindow>> g_windows; // ordered by handle = creation order
 std::unordered_map<const QWidget*, HWND> g_widgets;
 // Handles start high enough not to look like small integers.

@@ -14,6 +14,7 @@ struct Block {
     unsigned char* data;
 };
 
+// Global memory is the process's, whichever thread allocated it.
 std::unordered_set<Block*> g_blocks;
 
 // The original platform was 32-bit: no block could reach 2 GiB, so nothing

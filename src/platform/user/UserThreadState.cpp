@@ -1,0 +1,7 @@
+#include "UserThreadState.h"
+
+UserThreadState& UserThread()
+{
+    thread_local UserThreadState state;
+    return state;
+}
