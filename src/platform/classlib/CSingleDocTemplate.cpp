@@ -56,91 +56,108 @@ void CSingleDocTemplate::SetDefaultTitle(CDocument* pDocument)
     pDocument->SetTitle(name.GetString());
 }
 
-CDocument* CSingleDocTemplate::OpenDocumentFile(LPCTSTR lpszPathName, BOOL bAddToMRU, BOOL bMakeVisible)
-{
-    CWinApp* app = AfxGetApp();
+// The document and frame an open works on: the one document and its frame,
+// or a new document (and later a frame) made for it.
+struct CSingleDocTemplate::Target {
     CDocument* doc = nullptr;
     CFrameWnd* frame = nullptr;
     BOOL bCreated = FALSE;
-    const BOOL bOpen = lpszPathName && lpszPathName[0];
+};
 
+BOOL CSingleDocTemplate::FindOrMakeTarget(Target& t)
+{
+    CWinApp* app = AfxGetApp();
     if (m_pOnlyDoc) {
-        doc = m_pOnlyDoc;
-        if (!doc->SaveModified())
-            return nullptr;
-        for (CFrameWnd* f : doc->GetFrames()) {
-            frame = f;
+        t.doc = m_pOnlyDoc;
+        if (!t.doc->SaveModified())
+            return FALSE;
+        for (CFrameWnd* f : t.doc->GetFrames()) {
+            t.frame = f;
             break;
         }
-        if (!frame && app && app->m_pMainWnd && app->m_pMainWnd->IsKindOf(RUNTIME_CLASS(CFrameWnd)))
-            frame = static_cast<CFrameWnd*>(app->m_pMainWnd);
+        if (!t.frame && app && app->m_pMainWnd && app->m_pMainWnd->IsKindOf(RUNTIME_CLASS(CFrameWnd)))
+            t.frame = static_cast<CFrameWnd*>(app->m_pMainWnd);
     } else {
-        doc = CreateNewDocument();
-        if (!doc) {
+        t.doc = CreateNewDocument();
+        if (!t.doc) {
             AfxMessageBox(u"无法创建空文档。");
-            return nullptr;
+            return FALSE;
         }
-        bCreated = TRUE;
+        t.bCreated = TRUE;
     }
-
-    if (!frame) {
-        const BOOL bAutoDelete = doc->m_bAutoDelete;
-        doc->m_bAutoDelete = FALSE; // a failed frame must not take the document with it
-        frame = CreateNewFrame(doc, nullptr);
-        doc->m_bAutoDelete = bAutoDelete;
-        if (!frame) {
-            AfxMessageBox(u"无法创建空文档。");
-            if (bCreated) {
-                RemoveDocument(doc);
-                delete doc;
-            }
-            return nullptr;
+    if (t.frame)
+        return TRUE;
+    const BOOL bAutoDelete = t.doc->m_bAutoDelete;
+    t.doc->m_bAutoDelete = FALSE; // a failed frame must not take the document with it
+    t.frame = CreateNewFrame(t.doc, nullptr);
+    t.doc->m_bAutoDelete = bAutoDelete;
+    if (!t.frame) {
+        AfxMessageBox(u"无法创建空文档。");
+        if (t.bCreated) {
+            RemoveDocument(t.doc);
+            delete t.doc;
         }
+        return FALSE;
     }
+    return TRUE;
+}
 
-    // A frame made here goes with its document when a step below fails.
-    auto dropNewFrame = [&]() {
-        if (!bCreated)
-            return;
-        if (app && app->m_pMainWnd == frame)
-            app->m_pMainWnd = nullptr;
-        frame->DestroyWindow();
-        if (m_pOnlyDoc == doc) { // its views did not take it along
-            RemoveDocument(doc);
-            delete doc;
-        }
-    };
+// A frame made for the open goes with its document when a later step fails.
+void CSingleDocTemplate::DropNewFrame(const Target& t)
+{
+    if (!t.bCreated)
+        return;
+    CWinApp* app = AfxGetApp();
+    if (app && app->m_pMainWnd == t.frame)
+        app->m_pMainWnd = nullptr;
+    t.frame->DestroyWindow();
+    if (m_pOnlyDoc == t.doc) { // its views did not take it along
+        RemoveDocument(t.doc);
+        delete t.doc;
+    }
+}
 
-    if (!bOpen) {
-        SetDefaultTitle(doc);
-        if (!bMakeVisible)
-            doc->m_bEmbedded = TRUE;
-        if (!doc->OnNewDocument()) {
-            dropNewFrame();
-            return nullptr;
-        }
-    } else {
-        const BOOL bWasModified = doc->IsModified();
-        doc->SetModifiedFlag(FALSE);
-        if (!doc->OnOpenDocument(lpszPathName)) {
-            if (bCreated) {
-                dropNewFrame();
-            } else if (!doc->IsModified()) {
-                doc->SetModifiedFlag(bWasModified); // nothing was lost: as it was
-            } else {
-                // The old content is gone: start a new document instead.
-                SetDefaultTitle(doc);
-                if (!doc->OnNewDocument())
-                    return nullptr;
-                InitialUpdateFrame(frame, doc, bMakeVisible);
-            }
-            return nullptr;
-        }
+BOOL CSingleDocTemplate::OpenInto(const Target& t, LPCTSTR lpszPathName, BOOL bAddToMRU, BOOL bMakeVisible)
+{
+    CDocument* doc = t.doc;
+    const BOOL bWasModified = doc->IsModified();
+    doc->SetModifiedFlag(FALSE);
+    if (doc->OnOpenDocument(lpszPathName)) {
         doc->SetPathName(lpszPathName, bAddToMRU);
+        return TRUE;
     }
+    if (t.bCreated) {
+        DropNewFrame(t);
+    } else if (!doc->IsModified()) {
+        doc->SetModifiedFlag(bWasModified); // nothing was lost: as it was
+    } else {
+        // The old content is gone: start a new document instead.
+        SetDefaultTitle(doc);
+        if (doc->OnNewDocument())
+            InitialUpdateFrame(t.frame, doc, bMakeVisible);
+    }
+    return FALSE;
+}
 
-    if (bCreated && app && !app->m_pMainWnd)
-        app->m_pMainWnd = frame;
-    InitialUpdateFrame(frame, doc, bMakeVisible);
-    return doc;
+CDocument* CSingleDocTemplate::OpenDocumentFile(LPCTSTR lpszPathName, BOOL bAddToMRU, BOOL bMakeVisible)
+{
+    Target t;
+    if (!FindOrMakeTarget(t))
+        return nullptr;
+    if (!lpszPathName || !lpszPathName[0]) {
+        SetDefaultTitle(t.doc);
+        if (!bMakeVisible)
+            t.doc->m_bEmbedded = TRUE;
+        if (!t.doc->OnNewDocument()) {
+            DropNewFrame(t);
+            return nullptr;
+        }
+    } else if (!OpenInto(t, lpszPathName, bAddToMRU, bMakeVisible)) {
+        return nullptr;
+    }
+    CWinApp* app = AfxGetApp();
+    if (t.bCreated && app && !app->m_pMainWnd)
+        app->m_pMainWnd = t.frame;
+    InitialUpdateFrame(t.frame, t.doc, bMakeVisible);
+    return t.doc;
 }

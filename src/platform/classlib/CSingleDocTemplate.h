@@ -22,4 +22,13 @@ public:
 
 protected:
     CDocument* m_pOnlyDoc = nullptr;
+
+private:
+    // The steps of OpenDocumentFile.
+    struct Target;
+    BOOL FindOrMakeTarget(Target& t);
+    void DropNewFrame(const Target& t);
+    // Opens the file into the target's document; FALSE, with what failed
+    // undone, when it cannot be opened.
+    BOOL OpenInto(const Target& t, LPCTSTR lpszPathName, BOOL bAddToMRU, BOOL bMakeVisible);
 };
