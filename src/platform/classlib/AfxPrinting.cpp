@@ -14,6 +14,9 @@
 
 namespace {
 
+// The application's printer settings are the process's, as the class
+// library keeps them with the application object: one printer, chosen in
+// Print setup and used by every job until the program ends.
 QPrinter* s_printer = nullptr;
 CString s_directPrinterName;
 CString s_printToFile;

@@ -25,6 +25,7 @@
 #include <sys/stat.h>
 
 namespace {
+// Process-wide: the one application instance, between its start and its end.
 bool g_instanceRunning = false;
 
 // Qt ends the process with exit() from inside any event loop (the main one, a

@@ -8,6 +8,7 @@
 
 namespace {
 
+// Process-wide: the string table the resources install once at start-up.
 const WCHAR* (*g_stringLookup)(UINT id) = nullptr;
 
 // Positions and counts arrive as any int; everything is clamped in 64 bits so

@@ -36,6 +36,8 @@ struct Period {
     size_t addedRuns = 0;
     bool over() const { return addedBytes >= kReserveBytes || addedRuns >= kReserveRuns; }
 };
+// The cache of laid-out text is the process's: glyph runs are shared by every
+// DC that draws the same text in the same face.
 Period g_period;
 size_t g_bytes = 0; // of every counted run alive and every glyph hull kept
 size_t g_runs = 0;
