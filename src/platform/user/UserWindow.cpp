@@ -3,6 +3,7 @@
 #include "GdiPixels.h"
 #include "GdiSurface.h"
 #include "UserInputFilter.h"
+#include "UserPresent.h"
 #include "UserQueue.h"
 #include "UserScrollBar.h"
 #include "UserWidget.h"
@@ -273,6 +274,7 @@ void forget(HWND hwnd)
     }
     UserInputFilter::windowDying(hwnd);
     UserQueue::forgetWindow(hwnd);
+    UserPresent::sink().windowGone(hwnd);
     if (UserWindow* p = UserRegistry::find(w->parent))
         std::erase(p->children, hwnd);
     if (w->widget)

@@ -6,7 +6,6 @@
 #include "GdiSurface.h"
 #include "UserBridge.h"
 #include "UserInputFilter.h"
-#include "UserKeyTrace.h"
 #include "UserPresent.h"
 #include "UserQueue.h"
 #include "UserScrollBar.h"
@@ -180,64 +179,56 @@ HWND findItem(HWND dialog, int id, bool deep)
     return nullptr;
 }
 
-} // namespace
-
-HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style,
-                     int x, int y, int width, int height, HWND parent, HMENU menuOrId,
-                     HINSTANCE instance, LPVOID param)
+// The window's record, registered and linked to its parent or owner.
+std::shared_ptr<UserWindow> makeRecord(const UserRegistry::ClassInfo& cls, DWORD exStyle, LPCWSTR windowName,
+                                       DWORD style, HWND parent, HMENU menuOrId)
 {
-    const UserRegistry::ClassInfo* cls = UserRegistry::findClass(className);
-    if (!cls || !haveWidgets())
-        return nullptr;
-    UserWindow* parentWin = UserRegistry::find(parent);
-    if (parent && !parentWin)
-        return nullptr;
-    const bool child = (style & WS_CHILD) != 0;
-    if (child && !parentWin)
-        return nullptr;
-
     std::shared_ptr<UserWindow> w = UserRegistry::add();
-    const HWND hwnd = w->hwnd;
-    w->className = cls->name;
-    w->proc = cls->wc.lpfnWndProc;
-    w->classStyle = cls->wc.style;
+    w->className = cls.name;
+    w->proc = cls.wc.lpfnWndProc;
+    w->classStyle = cls.wc.style;
     w->style = style;
     w->exStyle = exStyle;
     w->text = toU16(windowName);
-    if (child) {
+    if (style & WS_CHILD) {
         w->parent = parent;
         w->id = int(reinterpret_cast<intptr_t>(menuOrId));
-        parentWin->children.push_back(hwnd);
+        UserRegistry::find(parent)->children.push_back(w->hwnd);
     } else {
         w->owner = parent;
     }
+    return w;
+}
 
+// The widget that shows the window, inside its parent's or over its owner's,
+// and the surface its DCs draw into.
+void makeWidget(UserWindow& w, UserWindow* parentWin)
+{
+    const bool child = (w.style & WS_CHILD) != 0;
     QWidget* qparent = nullptr;
-    Qt::WindowFlags flags = Qt::Widget;
-    if (child) {
+    if (child)
         qparent = parentWin->widget;
-    } else {
-        flags = Qt::Window;
-        if (parentWin && parentWin->widget)
-            qparent = parentWin->widget->window();
-    }
-    auto* widget = new UserWidget(hwnd, qparent, flags);
-    w->userWidget = widget;
-    linkWidget(*w, widget);
-    w->surface = std::make_shared<GdiSurface>();
-    w->surface->changed = [hwnd](const QRect& r) {
-        if (UserWindow* o = UserRegistry::find(hwnd); o && o->widget) {
-            o->widget->update(r);
-            UserPresent::note(hwnd, r);
-            UserKeyTrace::stage("drawn into a surface", true);
-        }
-    };
-    if (style & WS_HSCROLL)
-        ShowScrollBar(hwnd, SB_HORZ, TRUE);
-    if (style & WS_VSCROLL)
-        ShowScrollBar(hwnd, SB_VERT, TRUE);
+    else if (parentWin && parentWin->widget)
+        qparent = parentWin->widget->window();
+    auto* widget = new UserWidget(w.hwnd, qparent, child ? Qt::Widget : Qt::Window);
+    w.userWidget = widget;
+    linkWidget(w, widget);
+    w.surface = std::make_shared<GdiSurface>();
+    w.surface->changed = [hwnd = w.hwnd](const QRect& r) { UserPresent::sink().changed(hwnd, r); };
+}
 
-    if (child) {
+void makeScrollBars(const UserWindow& w)
+{
+    if (w.style & WS_HSCROLL)
+        ShowScrollBar(w.hwnd, SB_HORZ, TRUE);
+    if (w.style & WS_VSCROLL)
+        ShowScrollBar(w.hwnd, SB_VERT, TRUE);
+}
+
+void placeWidget(UserWindow& w, int x, int y, int width, int height)
+{
+    UserWidget* widget = w.userWidget;
+    if (w.style & WS_CHILD) {
         widget->setGeometry(x == CW_USEDEFAULT ? 0 : x, y == CW_USEDEFAULT ? 0 : y,
                             width == CW_USEDEFAULT ? 0 : std::max(0, width),
                             height == CW_USEDEFAULT ? 0 : std::max(0, height));
@@ -251,28 +242,62 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         // Its first paint needs pixels for the surface of the window or of
         // its view, and for a bitmap a view draws into off-screen: they are
         // made ready while the window is being built.
-        const QSize pixels = UserWindows::surfaceScale(*w).pixelSize(size.width(), size.height());
+        const QSize pixels = UserWindows::surfaceScale(w).pixelSize(size.width(), size.height());
         GdiPrepareImages(pixels.width(), pixels.height(), 2);
     }
     widget->layoutScrollBars();
-    UserWindows::applyClientSize(*w);
-    if (!w->text.empty())
-        UserWindows::pushText(*w);
-    if (style & WS_DISABLED)
-        widget->setEnabled(false);
-    if (child && !(style & WS_VISIBLE))
-        widget->hide();
-    UserInputFilter::ensureInstalled();
+    UserWindows::applyClientSize(w);
+}
 
-    CREATESTRUCTW cs{param, instance, menuOrId, parent, height, width, y, x, LONG(style), windowName, className, exStyle};
+// The window's text and state as its style asks, before it hears of itself.
+void settleWidget(UserWindow& w)
+{
+    if (!w.text.empty())
+        UserWindows::pushText(w);
+    if (w.style & WS_DISABLED)
+        w.userWidget->setEnabled(false);
+    if ((w.style & WS_CHILD) && !(w.style & WS_VISIBLE))
+        w.userWidget->hide();
+    UserInputFilter::ensureInstalled();
+}
+
+// The creation messages, the first size and the first show; the handle, or
+// null once the window is gone.
+HWND create(HWND hwnd, CREATESTRUCTW& cs)
+{
     if (!runCreation(hwnd, cs))
         return nullptr;
     sendSize(hwnd);
     if (!IsWindow(hwnd))
         return nullptr;
-    if (style & WS_VISIBLE)
+    if (cs.style & WS_VISIBLE)
         ShowWindow(hwnd, SW_SHOW);
     return IsWindow(hwnd) ? hwnd : nullptr;
+}
+
+} // namespace
+
+HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style,
+                     int x, int y, int width, int height, HWND parent, HMENU menuOrId,
+                     HINSTANCE instance, LPVOID param)
+{
+    const UserRegistry::ClassInfo* cls = UserRegistry::findClass(className);
+    if (!cls || !haveWidgets())
+        return nullptr;
+    UserWindow* parentWin = UserRegistry::find(parent);
+    if (parent && !parentWin)
+        return nullptr;
+    if ((style & WS_CHILD) && !parentWin)
+        return nullptr;
+
+    std::shared_ptr<UserWindow> w = makeRecord(*cls, exStyle, windowName, style, parent, menuOrId);
+    makeWidget(*w, parentWin);
+    makeScrollBars(*w);
+    placeWidget(*w, x, y, width, height);
+    settleWidget(*w);
+
+    CREATESTRUCTW cs{param, instance, menuOrId, parent, height, width, y, x, LONG(style), windowName, className, exStyle};
+    return create(w->hwnd, cs);
 }
 
 HWND UserCreateWidgetWindow(QWidget* widget, LPCWSTR className, HWND parent, int id, DWORD style)

@@ -1,0 +1,25 @@
+// Where a window's drawing goes on its way to the screen. The thread has one
+// (UserPresent::sink()); every window's surface tells it what changed.
+#pragma once
+
+#include "windef.h"
+
+#include <QRect>
+
+class UserPresentSink {
+public:
+    virtual ~UserPresentSink() = default;
+
+    // The units of a window's surface that a drawing call may have changed.
+    virtual void changed(HWND hwnd, const QRect& units) = 0;
+    // Puts what changed on the screen where the display allows it; called
+    // before the thread waits or hands control to Qt.
+    virtual void flush() = 0;
+    // Between the two, a window paints in answer to WM_PAINT: that may be all
+    // of it, and Qt's paint, already asked for, shows it without a second
+    // whole-window copy. They nest.
+    virtual void beginPaint() = 0;
+    virtual void endPaint() = 0;
+    // The platform window is gone: whatever was kept for it goes too.
+    virtual void windowGone(HWND hwnd) = 0;
+};

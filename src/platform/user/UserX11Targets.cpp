@@ -1,0 +1,189 @@
+// On Qt's own connection.
+#include "UserX11Targets.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPlatformSurfaceEvent>
+#include <QRegion>
+
+#include <algorithm>
+#include <cstring>
+
+#ifdef SLANTPAD_HAVE_XCB
+#include <xcb/xcb.h>
+
+namespace {
+
+xcb_connection_t* connection()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+// The surface's pixels are xxRRGGBB words in the machine's byte order, the
+// top byte not always 0xFF: a true-colour visual of depth 24, 8 bits to a
+// channel, in 32-bit pixels of that byte order takes them as they are. A
+// window with alpha is left to Qt.
+bool takesSurfacePixels(xcb_connection_t* c, xcb_visualid_t visual, uint8_t depth)
+{
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const uint8_t order = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? XCB_IMAGE_ORDER_LSB_FIRST
+                                                                        : XCB_IMAGE_ORDER_MSB_FIRST;
+    if (setup->image_byte_order != order || depth != 24)
+        return false;
+    bool pixels32 = false;
+    for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
+        if (f.data->depth == depth)
+            pixels32 = f.data->bits_per_pixel == 32;
+    if (!pixels32)
+        return false;
+    for (auto s = xcb_setup_roots_iterator(setup); s.rem; xcb_screen_next(&s))
+        for (auto d = xcb_screen_allowed_depths_iterator(s.data); d.rem; xcb_depth_next(&d))
+            for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+                if (v.data->visual_id == visual)
+                    return d.data->depth == depth && v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR &&
+                           v.data->red_mask == 0xFF0000 && v.data->green_mask == 0xFF00 &&
+                           v.data->blue_mask == 0xFF;
+    return false;
+}
+
+} // namespace
+
+bool UserX11Targets::available()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb") && connection();
+}
+
+UserX11Targets::~UserX11Targets()
+{
+    for (const auto& [hwnd, t] : m_targets)
+        release(t);
+}
+
+void UserX11Targets::release(const Target& t)
+{
+    // Without the connection the server has already freed what it held.
+    if (t.gc)
+        if (xcb_connection_t* c = connection())
+            xcb_free_gc(c, t.gc);
+}
+
+const UserX11Targets::Target& UserX11Targets::targetOf(HWND hwnd, QWindow* window)
+{
+    const quintptr id = window->winId();
+    auto [it, fresh] = m_targets.try_emplace(hwnd);
+    Target& t = it->second;
+    if (!fresh && t.host == window && t.window == id)
+        return t;
+    release(t);
+    t = Target{window, id, 0, 0};
+    // The entry must not outlive the native window it was checked for.
+    window->installEventFilter(this);
+    xcb_connection_t* c = connection();
+    const auto attributesAsked = xcb_get_window_attributes(c, xcb_window_t(id));
+    const auto geometryAsked = xcb_get_geometry(c, xcb_window_t(id));
+    xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(c, attributesAsked, nullptr);
+    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, geometryAsked, nullptr);
+    if (attributes && geometry && takesSurfacePixels(c, attributes->visual, geometry->depth)) {
+        t.depth = geometry->depth;
+        t.gc = xcb_generate_id(c);
+        xcb_create_gc(c, t.gc, xcb_window_t(id), 0, nullptr);
+    }
+    free(attributes);
+    free(geometry);
+    return t;
+}
+
+bool UserX11Targets::put(HWND hwnd, QWindow* window, const QImage& image, const QRegion& pixels,
+                         const QPoint& offset)
+{
+    xcb_connection_t* c = connection();
+    if (!c || !window || !window->handle() || image.depth() != 32)
+        return false;
+    const Target& t = targetOf(hwnd, window);
+    if (!t.gc)
+        return false;
+    // Rows go out in requests no longer than the server takes, and no longer
+    // than a small buffer holds.
+    const size_t maxBytes = std::min<size_t>(size_t(xcb_get_maximum_request_length(c)) * 4 -
+                                                 sizeof(xcb_put_image_request_t) - 4,
+                                             size_t(256) * 1024);
+    const QRect bounds = image.rect();
+    for (const QRect& part : pixels) {
+        const QRect r = part & bounds;
+        if (r.isEmpty())
+            continue;
+        const int w = r.width();
+        const int band = int(std::max<size_t>(1, maxBytes / (size_t(w) * 4)));
+        for (int y = r.top(); y <= r.bottom(); y += band) {
+            const int h = std::min(band, r.bottom() + 1 - y);
+            m_rows.resize(size_t(w) * size_t(h));
+            for (int i = 0; i < h; ++i)
+                std::memcpy(m_rows.data() + size_t(i) * size_t(w),
+                            reinterpret_cast<const uint32_t*>(image.constScanLine(y + i)) + r.left(),
+                            size_t(w) * 4);
+            xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, xcb_drawable_t(t.window), t.gc, uint16_t(w),
+                          uint16_t(h), int16_t(r.left() + offset.x()), int16_t(y + offset.y()), 0, t.depth,
+                          uint32_t(m_rows.size() * 4), reinterpret_cast<const uint8_t*>(m_rows.data()));
+        }
+    }
+    return true;
+}
+
+void UserX11Targets::flush()
+{
+    if (xcb_connection_t* c = connection())
+        xcb_flush(c);
+}
+
+#else
+
+bool UserX11Targets::available()
+{
+    return false;
+}
+
+UserX11Targets::~UserX11Targets() = default;
+
+void UserX11Targets::release(const Target&) {}
+
+bool UserX11Targets::put(HWND, QWindow*, const QImage&, const QRegion&, const QPoint&)
+{
+    return false;
+}
+
+void UserX11Targets::flush() {}
+
+#endif
+
+void UserX11Targets::forget(HWND hwnd)
+{
+    if (auto it = m_targets.find(hwnd); it != m_targets.end()) {
+        release(it->second);
+        m_targets.erase(it);
+    }
+}
+
+std::optional<UserX11Targets::Held> UserX11Targets::held(HWND hwnd) const
+{
+    auto it = m_targets.find(hwnd);
+    if (it == m_targets.end())
+        return std::nullopt;
+    return Held{it->second.window, it->second.gc};
+}
+
+bool UserX11Targets::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::PlatformSurface &&
+        static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
+            QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed) {
+        std::erase_if(m_targets, [&](const auto& entry) {
+            const Target& t = entry.second;
+            if (t.host != watched && t.host)
+                return false;
+            release(t);
+            return true;
+        });
+    }
+    return false;
+}

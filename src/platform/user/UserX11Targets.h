@@ -1,0 +1,66 @@
+// What the direct present keeps on Qt's X connection for each platform window
+// it has drawn to: the native window it checked, whether that window takes
+// the surface's pixels as they are, and a graphics context on it. An entry
+// goes with its platform window, and with the native window it was made for:
+// once that is destroyed (a new window may come back under the same id) the
+// entry is dropped, and a window drawn to under another id is checked anew.
+#pragma once
+
+#include "windef.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWindow>
+
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+class QImage;
+class QRegion;
+
+class UserX11Targets final : public QObject {
+public:
+    UserX11Targets() = default;
+    ~UserX11Targets() override;
+    UserX11Targets(const UserX11Targets&) = delete;
+    UserX11Targets& operator=(const UserX11Targets&) = delete;
+
+    // Whether the application talks to an X server.
+    static bool available();
+
+    // Copies the given rectangles of `image` (pixels, not overlapping) into
+    // `window`, the native window showing `hwnd`, moved by `offset`. False,
+    // having drawn nothing, where the window's pixels are not the image's
+    // (another depth or visual) or there is no X display.
+    bool put(HWND hwnd, QWindow* window, const QImage& image, const QRegion& pixels, const QPoint& offset);
+    // Sends what was put.
+    void flush();
+    // Frees what is held for the window.
+    void forget(HWND hwnd);
+
+    struct Held {
+        quintptr window = 0;  // the native window checked
+        std::uint32_t gc = 0; // 0 where the window was found not to take the pixels
+    };
+    std::optional<Held> held(HWND hwnd) const;
+    std::size_t size() const { return m_targets.size(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Target {
+        QPointer<QWindow> host;
+        quintptr window = 0;
+        std::uint8_t depth = 0;
+        std::uint32_t gc = 0;
+    };
+    // The entry for `hwnd` valid for `window`, made (a round trip) when there is none.
+    const Target& targetOf(HWND hwnd, QWindow* window);
+    void release(const Target& t);
+
+    std::unordered_map<HWND, Target> m_targets;
+    std::vector<std::uint32_t> m_rows;
+};
