@@ -2,6 +2,7 @@
 
 #include "UserPresentQt.h"
 #include "UserPresentX11.h"
+#include "UserThreadState.h"
 #include "UserX11Targets.h"
 
 #include <QGuiApplication>
@@ -32,16 +33,16 @@ namespace UserPresent {
 
 UserPresentSink& sink()
 {
-    // Only finds the holder the application owns; there is one application.
-    static QPointer<SinkHolder> installed;
+    // The thread's record finds the holder the application owns.
     if (!qGuiApp) {
-        // No window can exist, so nothing is kept.
+        // No window can exist, so nothing is kept; the plain sink keeps nothing.
         static UserPresentQt none;
         return none;
     }
+    QPointer<QObject>& installed = UserThread().presentSink;
     if (!installed)
         installed = new SinkHolder(qGuiApp);
-    return *installed->sink;
+    return *static_cast<SinkHolder*>(installed.data())->sink;
 }
 
 void flush()

@@ -2,10 +2,10 @@
 // platform keeps a thread's state: the message queue with its timers and the
 // loops draining it, the mouse capture, the focus, the active window and the
 // cursor clip, the keys held and toggled, the lock keys that key events
-// carried, and the key being traced. Each part of the user layer reads and
-// writes only its own member, through UserThread(). The window and class
-// registry and global memory are not here: like handles on the original
-// platform, they are the process's.
+// carried, the key being traced and the one present sink. Each part of the
+// user layer reads and writes only its own member, through UserThread(). The
+// window and class registry and global memory are not here: like handles on
+// the original platform, they are the process's.
 #pragma once
 
 #include "UserKeyboard.h"
@@ -101,6 +101,7 @@ struct UserThreadState {
     BYTE keys[256] = {}; // 0x80: down; 0x01: toggled
     UserKeyboard::CarriedLocks locks;
     UserKeyTraceState keyTrace;
+    QPointer<QObject> presentSink; // the one present sink, a child of the application
 };
 
 // The calling thread's record.
