@@ -90,6 +90,29 @@ protected:
         RECT r{};
         return ::GetUpdateRect(Hwnd(), &r, FALSE) && r.right > r.left && r.bottom > r.top;
     }
+    // The print preview's page picture, its dialog at `size`, the page fitted
+    // to the width or, with `whole`, all of it to the view.
+    QImage GrabPreview(QSize size, bool whole)
+    {
+        QImage shot;
+        RunWithModal([&] { m_view->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW); },
+                     [&] {
+                         auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+                         if (!dialog)
+                             return;
+                         dialog->resize(size);
+                         if (auto* preview = dialog->findChild<QPrintPreviewWidget*>()) {
+                             if (whole)
+                                 preview->fitInView();
+                             else
+                                 preview->fitToWidth();
+                             QCoreApplication::processEvents();
+                             shot = preview->grab().toImage();
+                         }
+                         dialog->reject();
+                     });
+        return shot;
+    }
 };
 
 struct PixelCase {
@@ -485,20 +508,7 @@ TEST_F(SlantpadViewTest, PrintPreviewShowsTheCanvasAtThePrintedProportion)
     Make(600, 500);
     AfxGetPrinter()->setPageSize(QPageSize(QPageSize::A4));
     AfxGetPrinter()->setPageOrientation(QPageLayout::Portrait);
-    QImage shot;
-    RunWithModal([&] { m_view->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW); },
-                 [&] {
-                     auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
-                     if (!dialog)
-                         return;
-                     dialog->resize(700, 900);
-                     if (auto* preview = dialog->findChild<QPrintPreviewWidget*>()) {
-                         preview->fitToWidth();
-                         QCoreApplication::processEvents();
-                         shot = preview->grab().toImage();
-                     }
-                     dialog->reject();
-                 });
+    const QImage shot = GrabPreview(QSize(700, 900), false);
     ASSERT_FALSE(shot.isNull());
     // The page is the white run of a row through the canvas; the canvas its silver.
     const int y = shot.height() / 3;
@@ -649,20 +659,7 @@ TEST_P(SlantpadViewPaper, ThePrintedPdfShowsTheWholeCanvasWithItsBorder)
 TEST_P(SlantpadViewPaper, PrintPreviewShowsTheWholeCanvasWithItsBorder)
 {
     Make(600, 500);
-    QImage shot;
-    RunWithModal([&] { m_view->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW); },
-                 [&] {
-                     auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
-                     if (!dialog)
-                         return;
-                     dialog->resize(2600, 2600);
-                     if (auto* preview = dialog->findChild<QPrintPreviewWidget*>()) {
-                         preview->fitInView();
-                         QCoreApplication::processEvents();
-                         shot = preview->grab().toImage();
-                     }
-                     dialog->reject();
-                 });
+    const QImage shot = GrabPreview(QSize(2600, 2600), true);
     ASSERT_FALSE(shot.isNull());
     const CanvasOnPage canvas = FindCanvas(shot, shot.rect().center());
     ASSERT_TRUE(canvas.silver.isValid()) << canvas.detail.toStdString();
