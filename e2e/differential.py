@@ -526,17 +526,24 @@ def old_text_after_angle(program, k):
         p.s.wait_pixels(lambda i: (lambda b: b is not None and b[3] - b[1] > 60 * k)(ink(i, around_old)),
                         what='the text turned at its old place')
         new = p.canvas_point(550, 420)
-        p.click(*new)
-        p.type('x')
-        around_new = (new[0] - 40 * k, new[1] - 130 * k, new[0] + 70 * k, new[1] + 40 * k)
-        p.s.wait_pixels(lambda i: ink(i, around_new) is not None, what='the text at its new place')
-        try:
-            p.s.wait_pixels(lambda i: ink(i, around_old) is None, timeout=3, what='the old place clear')
-        except Timeout:
-            left = ink(p.s.screenshot(), around_old)
-            raise AssertionError(f'{left[4]} ink pixels of the text stay at its old place, within {left[:4]}')
+        type_elsewhere_and_check_old_place(p, new, (40 * k, 130 * k, 70 * k, 40 * k), around_old)
     finally:
         p.close()
+
+
+def type_elsewhere_and_check_old_place(p, new, reach, around_old):
+    """Clicks at `new`, types a letter, and checks that no ink of the text is
+    left within `around_old`; `reach` is how far the new text may reach
+    left, up, right and down of the click."""
+    p.click(*new)
+    p.type('x')
+    around_new = (new[0] - reach[0], new[1] - reach[1], new[0] + reach[2], new[1] + reach[3])
+    p.s.wait_pixels(lambda i: ink(i, around_new) is not None, what='the text at its new place')
+    try:
+        p.s.wait_pixels(lambda i: ink(i, around_old) is None, timeout=3, what='the old place clear')
+    except Timeout:
+        left = ink(p.s.screenshot(), around_old)
+        raise AssertionError(f'{left[4]} ink pixels of the text stay at its old place, within {left[:4]}')
 
 
 def caret_mark_after_move(program, k):
@@ -619,15 +626,7 @@ def old_text_past_edge(program, k, reveal):
         shown = settled_box(p, band, grown)
         around_old = (shown[0] - 3 * k, shown[1] - 3 * k, shown[2] + 3 * k, shown[3] + 3 * k)
         new = (p.origin[0] + 60 * k, p.origin[1] + 120 * k)
-        p.click(*new)
-        p.type('x')
-        around_new = (new[0] - 20 * k, new[1] - 40 * k, new[0] + 40 * k, new[1] + 20 * k)
-        p.s.wait_pixels(lambda i: ink(i, around_new) is not None, what='the text at its new place')
-        try:
-            p.s.wait_pixels(lambda i: ink(i, around_old) is None, timeout=3, what='the old place clear')
-        except Timeout:
-            left = ink(p.s.screenshot(), around_old)
-            raise AssertionError(f'{left[4]} ink pixels of the text stay at its old place, within {left[:4]}')
+        type_elsewhere_and_check_old_place(p, new, (20 * k, 40 * k, 40 * k, 20 * k), around_old)
     finally:
         p.close()
 
