@@ -239,16 +239,7 @@ TEST_P(PrintWithoutPrinter, DirectPrintingReportsOneMessageAndFails)
     if (QString::fromUtf16(c.printerName).isEmpty() && !QPrinterInfo::availablePrinters().isEmpty())
         GTEST_SKIP() << "this machine has a printer";
     AfxSetDirectPrinterName(CString(c.printerName));
-    QStringList messages;
-    ModalDriver driver(
-        [&] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                messages << box->text();
-                box->accept();
-            }
-        },
-        CloseActiveModal);
-    view->SendMessage(WM_COMMAND, ID_FILE_PRINT_DIRECT);
+    const QStringList messages = PrintDirectly();
     EXPECT_TRUE(AfxLastPrintFailed());
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.first().contains(QString::fromUtf8(c.messagePart))) << messages.first().toStdString();
