@@ -17,7 +17,7 @@ struct Surface : EditorWindow {
     {
         Open(width, height, DefWindowProcW, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
         FillClient();
-        DrainMessages();
+        queuepump::Drain(kScriptedQueue);
     }
     CDC& dc() { return *m_dc; }
 };

@@ -1,7 +1,7 @@
 // The document's files: the stored form is an empty file; saving over a file
 // with content asks first, and "no" keeps its bytes; New, Open and Save of
 // empty or new files ask nothing.
-#include "AppTestSupport.h"
+#include "SlantpadAppFixture.h"
 
 #include "CRotatedTextTool.h"
 
@@ -39,7 +39,7 @@ protected:
     void Open(const QString& file)
     {
         ASSERT_NE(theApp.OpenDocumentFile(FromQString(file).GetString()), nullptr);
-        Pump();
+        queuepump::Drain();
     }
     QString Title() const { return ToQString(Doc()->GetTitle()); }
     QString PathName() const { return ToQString(Doc()->GetPathName()); }
@@ -68,7 +68,7 @@ protected:
                          prompt.defaultIsNo = box->defaultButton() == box->button(QMessageBox::No);
                          box->button(answer)->click();
                      });
-        Pump();
+        queuepump::Drain();
         return prompt;
     }
 
@@ -94,7 +94,7 @@ TEST_F(DocumentTest, SaveAsToANewNameWritesAnEmptyFile)
                      dialog->selectFile(file);
                      static_cast<QDialog*>(dialog)->accept();
                  });
-    Pump();
+    queuepump::Drain();
     ASSERT_TRUE(asked);
     EXPECT_EQ(QFileInfo(proposed).fileName(), QStringLiteral("Untitled"));
     ASSERT_TRUE(QFileInfo::exists(file));

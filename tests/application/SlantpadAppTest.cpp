@@ -1,7 +1,7 @@
 // The program as it starts: one main frame with the menu, toolbar and status
 // bar of its resources, the canvas view and the empty document; the view's
 // commands through the real menus and the document template; the About box.
-#include "AppTestSupport.h"
+#include "SlantpadAppFixture.h"
 
 #include "CFrameWndPrivate.h"
 #include "CRotatedTextTool.h"
@@ -51,7 +51,7 @@ protected:
                                       : ::PostMessageW(hwnd, WM_CHAR, unit, 1));
         ASSERT_TRUE(::PostMessageW(hwnd, WM_KEYDOWN, VK_ESCAPE, 1));
         View()->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(WORD(x), WORD(y)));
-        Pump();
+        queuepump::Drain();
         View()->UpdateWindow();
     }
     int DarkOnCanvas() const
@@ -146,7 +146,7 @@ TEST_F(FrameTest, FontCommandIsEnabledAndDoesNothing)
     ASSERT_NE(font, nullptr);
     EXPECT_TRUE(font->isEnabled());
     font->trigger();
-    Pump();
+    queuepump::Drain();
     View()->UpdateWindow();
     EXPECT_EQ(View()->m_pTool, tool);
     EXPECT_EQ(Lines(*tool), std::vector<std::u16string>{u"font"});
@@ -206,7 +206,7 @@ TEST_F(FrameTest, AboutBoxShowsModallyAndChangesNothing)
     EXPECT_TRUE(modal);
     EXPECT_EQ(caption, QStringLiteral("关于 Slantpad"));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    Pump();
+    queuepump::Drain();
     View()->UpdateWindow();
     EXPECT_EQ(Lines(*View()->m_pTool), std::vector<std::u16string>{u"about"});
     EXPECT_EQ(WindowImage(View()), before);

@@ -32,7 +32,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(::IsWindow(wnd));
-        Drain();
+        queuepump::Drain({.quit = queuepump::QuitMessage::Drop});
         dc = new WindowDC(wnd);
         ASSERT_NE(dc->GetSafeHdc(), nullptr);
         dc->FillSolidRect(0, 0, 240, 200, kWhite);
@@ -343,14 +343,16 @@ TEST_F(CaretTest, TheBlinkTimerTogglesThroughItsProcedure)
     int toggles = 0;
     int last = a->m_bHidden;
     bool bStayedHidden = true;
-    const bool done = PumpUntil(wnd, [&] {
+    const auto blinked = [&] {
         if (a->m_bHidden != last) {
             last = a->m_bHidden;
             ++toggles;
         }
         bStayedHidden = bStayedHidden && b->m_bHidden == 1;
         return toggles >= 4;
-    });
+    };
+    const bool done =
+        queuepump::PumpUntil(blinked, std::chrono::seconds(5), {.quit = queuepump::QuitMessage::Drop});
     EXPECT_TRUE(done);
     EXPECT_GE(toggles, 4);
     EXPECT_TRUE(bStayedHidden);

@@ -3,11 +3,11 @@
 #pragma once
 
 #include "GdiSurface.h"
+#include "QueuePump.h"
 #include "afxwin.h"
 
 #include <QImage>
 
-#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -129,51 +129,10 @@ inline HWND Host()
 {
     static Window* host = [] {
         auto* w = new Window(400, 300);
-        MSG msg;
-        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-            ::DispatchMessageW(&msg);
+        queuepump::Drain({.quit = queuepump::QuitMessage::Drop, .translate = false});
         return w;
     }();
     return host->hwnd();
-}
-
-// Takes every queued message and dispatches it, until the queue is empty.
-inline void Drain()
-{
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT)
-            continue;
-        ::TranslateMessage(&msg);
-        ::DispatchMessageW(&msg);
-    }
-}
-
-// Runs the queue until done() holds, sleeping in WaitMessage between
-// messages. A wake-up timer on `hwnd` keeps the wait from hanging when the
-// awaited event never comes; gives up after `limit`.
-inline bool PumpUntil(HWND hwnd, const std::function<bool()>& done,
-                      std::chrono::milliseconds limit = std::chrono::milliseconds(5000))
-{
-    constexpr UINT_PTR kWakeTimer = 0x7A11;
-    ::SetTimer(hwnd, kWakeTimer, 50, nullptr);
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    bool ok = true;
-    while (!done()) {
-        MSG msg;
-        if (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-            continue;
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            ok = false;
-            break;
-        }
-        ::WaitMessage();
-    }
-    ::KillTimer(hwnd, kWakeTimer);
-    return ok;
 }
 
 } // namespace testwin

@@ -491,7 +491,7 @@ void EditorFuzzSetUp()
 void EditorFuzzRun(const uint8_t* data, size_t size)
 {
     EditorFuzzSetUp();
-    DrainMessages();
+    queuepump::Drain(kScriptedQueue);
     g_editorWindow->FillClient();
 
     Script script(data, size);
@@ -508,7 +508,7 @@ void EditorFuzzRun(const uint8_t* data, size_t size)
     while (!script.AtEnd()) {
         if (GetCapture())
             ReleaseCapture();
-        DrainMessages();
+        queuepump::Drain(kScriptedQueue);
         PostMessageW(g_window, kMarker, 0, 0);
         bool destroyed = false;
         const int result = tool->Track(g_dc, MK_LBUTTON, at.x, at.y, false, &destroyed);
@@ -532,7 +532,7 @@ void EditorFuzzRun(const uint8_t* data, size_t size)
     KillTimer(g_window, ROTATED_CARET_TIMER_ID);
     if (GetCapture())
         ReleaseCapture();
-    DrainMessages();
+    queuepump::Drain(kScriptedQueue);
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)

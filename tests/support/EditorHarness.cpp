@@ -59,20 +59,11 @@ HWND CreateTestWindow(int width, int height, WNDPROC proc, DWORD style)
     return CreateWindowExW(0, name, u"", style, 0, 0, width, height, nullptr, nullptr, nullptr, nullptr);
 }
 
-void DrainMessages()
-{
-    MSG msg;
-    for (int i = 0; i < 100000 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
-        if (msg.message != WM_QUIT)
-            DispatchMessageW(&msg);
-    }
-}
-
 void DrainQueue()
 {
     g_onUserMessage = nullptr;
     g_onComposition = nullptr;
-    DrainMessages();
+    queuepump::Drain(kScriptedQueue);
 }
 
 bool EditorWindow::Open(int width, int height, WNDPROC proc, DWORD style)

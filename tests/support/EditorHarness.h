@@ -3,6 +3,7 @@
 // unit tests, the fuzz target and the benchmarks.
 #pragma once
 
+#include "QueuePump.h"
 #include "afxwin.h"
 
 #include <functional>
@@ -22,10 +23,12 @@ LRESULT ScriptedWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
 // cannot be made.
 HWND CreateTestWindow(int width, int height, WNDPROC proc, DWORD style = WS_POPUP | WS_VISIBLE);
 
-// Dispatches what the queue holds. Paint messages come for as long as a
-// window is invalid, so they are dispatched (and validated by the default
-// procedure) rather than dropped; the count is bounded all the same.
-void DrainMessages();
+// How the harness runs the queue: scripted input posts its characters
+// itself, so keys are not translated, and a quit a script left is dropped.
+// Paint messages are dispatched rather than dropped: they come for as long
+// as a window is invalid.
+constexpr queuepump::PumpOptions kScriptedQueue{.quit = queuepump::QuitMessage::Drop, .translate = false};
+
 // Drops the scripts, then handles whatever the queue holds without them.
 void DrainQueue();
 

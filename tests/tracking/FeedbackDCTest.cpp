@@ -30,7 +30,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(::IsWindow(wnd));
-        Drain();
+        queuepump::Drain({.quit = queuepump::QuitMessage::Drop});
         dc = new WindowDC(wnd);
         ASSERT_NE(dc->GetSafeHdc(), nullptr);
         PaintPattern(*dc);

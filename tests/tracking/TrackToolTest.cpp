@@ -122,7 +122,7 @@ protected:
         view.Attach(wnd);
         dc = new WindowDC(wnd);
         dc->FillSolidRect(0, 0, 200, 160, kWhite);
-        Drain();
+        queuepump::Drain({.quit = queuepump::QuitMessage::Drop});
         Calls().clear();
         Log().clear();
         Observer() = nullptr;
@@ -135,7 +135,7 @@ protected:
         delete dc;
         if (view.m_hWnd)
             view.Detach();
-        Drain();
+        queuepump::Drain({.quit = queuepump::QuitMessage::Drop});
     }
 
     void Post(UINT message, WPARAM wParam = 0, LPARAM lParam = 0)
@@ -284,7 +284,7 @@ TEST_P(TrackLossTest, EndsTrackingAtOnceAndTellsTheOldHolder)
     const auto ends = CallsOf("end");
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_EQ(ends[0].x, -2);
-    Drain();
+    queuepump::Drain({.quit = queuepump::QuitMessage::Drop});
     bool told = false;
     for (const Received& r : Log()) {
         EXPECT_NE(r.message, UINT(WM_CANCELMODE)) << "the loop takes the cancel request itself";
@@ -593,7 +593,7 @@ protected:
         if (GetParam())
             app.m_pMainWnd = &mainWnd;
         ASSERT_EQ(AfxGetMainWnd(), GetParam() ? &mainWnd : nullptr);
-        Drain();
+        queuepump::Drain({.quit = queuepump::QuitMessage::Drop});
         Calls().clear();
         Log().clear();
     }
@@ -602,7 +602,7 @@ protected:
         app.m_pMainWnd = nullptr;
         mainWnd.Detach();
         view.Detach();
-        Drain();
+        queuepump::Drain({.quit = queuepump::QuitMessage::Drop});
     }
 };
 
@@ -790,7 +790,7 @@ class TrackDestroyTest : public ::testing::Test, public ::testing::WithParamInte
 protected:
     void SetUp() override
     {
-        Drain();
+        queuepump::Drain({.quit = queuepump::QuitMessage::Drop});
         Calls().clear();
         Log().clear();
     }
@@ -798,7 +798,7 @@ protected:
     {
         Observer() = nullptr;
         s_owned = nullptr;
-        Drain();
+        queuepump::Drain({.quit = queuepump::QuitMessage::Drop});
     }
 };
 

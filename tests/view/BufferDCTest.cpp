@@ -19,7 +19,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_wnd.CreateEx(0, nullptr, u"buffer", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr));
-        Pump();
+        queuepump::Drain();
         CRect client;
         m_wnd.GetClientRect(&client);
         ASSERT_EQ(client.Size(), CSize(400, 300));
@@ -30,7 +30,7 @@ protected:
     {
         if (m_wnd.GetSafeHwnd())
             m_wnd.DestroyWindow();
-        Pump();
+        queuepump::Drain();
     }
 
     // Every pixel of `rect` in the window has `color`.

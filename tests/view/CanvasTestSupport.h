@@ -9,6 +9,7 @@
 #include "CDocument.h"
 #include "CSlantpadView.h"
 #include "GdiSurface.h"
+#include "QueuePump.h"
 #include "UserBridge.h"
 
 #include <QApplication>
@@ -45,23 +46,6 @@ inline AFX_RESOURCES AngleResources()
              0},
         }});
     return r;
-}
-
-inline void Pump()
-{
-    for (int round = 0; round < 50; ++round) {
-        QCoreApplication::processEvents();
-        MSG msg;
-        bool any = false;
-        while (::PeekMessageW(&msg, nullptr, 0, WM_QUIT - 1, PM_REMOVE) ||
-               ::PeekMessageW(&msg, nullptr, WM_QUIT + 1, 0xFFFFFFFF, PM_REMOVE)) {
-            any = true;
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
-        if (!any)
-            return;
-    }
 }
 
 inline COLORREF PixelOf(const QImage& image, int x, int y)
@@ -168,7 +152,7 @@ protected:
     {
         if (m_parent.GetSafeHwnd())
             m_parent.DestroyWindow(); // the view goes with its window
-        Pump();
+        queuepump::Drain();
         AfxClearResources();
     }
 
@@ -183,7 +167,7 @@ protected:
                                    0xE900, &context));
         if (initialUpdate)
             m_view->SendMessage(WM_INITIALUPDATE);
-        Pump();
+        queuepump::Drain();
         m_view->UpdateWindow();
     }
 

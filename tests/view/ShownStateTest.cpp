@@ -70,7 +70,7 @@ public:
     {
         if (m_parent.GetSafeHwnd())
             m_parent.DestroyWindow();
-        Pump();
+        queuepump::Drain();
     }
 
     bool Make(CSize size)
@@ -96,7 +96,7 @@ public:
 
     void Repaint()
     {
-        Pump();
+        queuepump::Drain();
         m_view->UpdateWindow();
     }
     // The view invalidated and painted at once, from whatever loop runs.
@@ -243,7 +243,7 @@ protected:
         DestroyAllRotatedCarets();
         if (m_work)
             ::DestroyWindow(m_work);
-        Pump();
+        queuepump::Drain();
         AfxClearResources();
     }
 

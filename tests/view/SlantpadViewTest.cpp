@@ -74,7 +74,7 @@ protected:
     // Lets the view repaint what is invalid.
     void Repaint()
     {
-        Pump();
+        queuepump::Drain();
         m_view->UpdateWindow();
     }
     bool BarShown() const
@@ -380,7 +380,7 @@ TEST_F(SlantpadViewTest, ClickAndAngleCommandBeforeTheFirstInitialUpdateDoNothin
                  });
     EXPECT_FALSE(opened);
     EXPECT_EQ(m_view->m_pTool, nullptr);
-    Pump(); // the queued keys find no tracking loop and go to the view
+    queuepump::Drain(); // the queued keys find no tracking loop and go to the view
 }
 
 TEST_F(SlantpadViewTest, PrintingDrawsTheCanvasStraightOntoThePrinterDC)

@@ -1,6 +1,6 @@
 // The application's start and main loop: the command line, accelerators
 // (from the main loop only), the entry point, and message boxes.
-#include "AppTestSupport.h"
+#include "TestPadAppFixture.h"
 
 #include "AfxMessageBox.h"
 #include "AfxOleInit.h"
@@ -106,7 +106,7 @@ TEST_F(AppLoopTest, PreTranslationMatchesModifiersExactlyAndSkipsDisabledCommand
         const int updates = record().initialUpdates;
         for (UINT vk : c.held)
             ::PostMessageW(view(), vk == VK_MENU ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, 1);
-        pump();
+        queuepump::Drain();
         MSG msg{view(), c.message, c.vk, c.message == WM_SYSKEYDOWN ? LPARAM(1 << 29) | 1 : 1, 0, {0, 0}};
         EXPECT_EQ(m_app->PreTranslateMessage(&msg) != FALSE, c.consumed) << c.vk;
         if (c.vk == 'N')
@@ -115,7 +115,7 @@ TEST_F(AppLoopTest, PreTranslationMatchesModifiersExactlyAndSkipsDisabledCommand
             EXPECT_EQ(record().commands, c.commands) << c.vk;
         for (UINT vk : c.held)
             ::PostMessageW(view(), vk == VK_MENU ? WM_SYSKEYUP : WM_KEYUP, vk, LPARAM(0xC0000001));
-        pump();
+        queuepump::Drain();
     }
 }
 

@@ -1,7 +1,7 @@
 // The recent-file list: order, cap, one entry per file, the File menu entries
 // that replace the placeholder, persistence through the profile, and entries
 // whose file has gone.
-#include "AppTestSupport.h"
+#include "TestPadAppFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,7 +93,7 @@ TEST_F(AppRecentFilesTest, MenuEntriesReplaceThePlaceholder)
     for (QAction* act : menu->actions())
         if (AfxActionCommand(act) == ID_FILE_MRU_FILE1 + 1)
             act->trigger();
-    pump();
+    queuepump::Drain();
     EXPECT_EQ(ToQString(doc()->GetPathName()), one);
     EXPECT_EQ(recent().front(), one);
 }
@@ -107,7 +107,7 @@ TEST_F(AppRecentFilesTest, AGoneFileIsReportedAndRemovedWhenChosen)
     ASSERT_TRUE(QFile::remove(gone));
     record().messages.clear();
     ::PostMessageW(frame()->GetSafeHwnd(), WM_COMMAND, ID_FILE_MRU_FILE1, 0);
-    pump();
+    queuepump::Drain();
     EXPECT_EQ(record().messages.size(), 1u);
     EXPECT_EQ(recent(), std::vector<QString>{kept});
 }

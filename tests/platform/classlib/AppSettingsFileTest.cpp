@@ -6,7 +6,7 @@
 #include "AfxFileLock.h"
 #include "AfxPath.h"
 #include "AfxProfile.h"
-#include "AppTestSupport.h"
+#include "TestPadAppFixture.h"
 
 #include <QDir>
 #include <QFileInfo>

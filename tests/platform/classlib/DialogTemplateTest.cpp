@@ -215,7 +215,7 @@ TEST_F(DialogTemplateTest, EnterOnAnotherFocusedButtonRunsThatButton)
         QWidget* other = dlg.Control(kOther);
         other->setFocus();
         SendKey(other, Qt::Key_Return);
-        PumpMessages();
+        queuepump::Drain({.quit = queuepump::QuitMessage::Drop});
         otherSeen = dlg.otherCommands;
         dlg.Control(kEdit)->setFocus();
         SendKey(dlg.Control(kEdit), Qt::Key_Return);
@@ -245,7 +245,7 @@ TEST_F(DialogTemplateTest, ButtonClicksAreCommandsOfTheDialogsMap)
     int otherSeen = -1;
     const INT_PTR result = RunDialog(dlg, [&] {
         static_cast<QPushButton*>(dlg.Control(kOther))->click();
-        PumpMessages();
+        queuepump::Drain({.quit = queuepump::QuitMessage::Drop});
         otherSeen = dlg.otherCommands;
         static_cast<QPushButton*>(dlg.Control(IDOK))->click();
     });

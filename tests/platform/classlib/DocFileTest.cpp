@@ -1,6 +1,6 @@
 // The document's file commands: New, Open, Save and Save As, with the file
 // dialog answered by the test, and their failures.
-#include "AppTestSupport.h"
+#include "TestPadAppFixture.h"
 
 #include "CFile.h"
 
@@ -27,7 +27,7 @@ protected:
     void command(UINT id)
     {
         ::PostMessageW(frame()->GetSafeHwnd(), WM_COMMAND, id, 0);
-        pump();
+        queuepump::Drain();
     }
     QByteArray contents(const QString& file) const
     {

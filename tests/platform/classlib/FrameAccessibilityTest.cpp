@@ -1,7 +1,7 @@
 // What a screen reader reads from the frame: the menus and their items, the
 // toolbar's buttons and the status bar's text, through Qt's accessibility
 // interfaces in this process.
-#include "AppTestSupport.h"
+#include "TestPadAppFixture.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -128,7 +128,7 @@ TEST_F(FrameAccessibilityTest, MenuItemsKeyBindingIsTheShortcutAndPressRunsIt)
     EXPECT_EQ(item->text(QAccessible::Description), QStringLiteral("创建新文档"));
     const int updates = record().initialUpdates;
     actions->doAction(QAccessibleActionInterface::pressAction());
-    pump();
+    queuepump::Drain();
     EXPECT_EQ(record().initialUpdates, updates + 1); // File > New ran
 }
 
@@ -143,11 +143,11 @@ TEST_F(FrameAccessibilityTest, F10OpensTheFirstMenuOfTheMenuBar)
         if (shift)
             ::PostMessageW(view, WM_KEYDOWN, VK_SHIFT, 0);
         ::PostMessageW(view, WM_SYSKEYDOWN, VK_F10, 0);
-        pump();
+        queuepump::Drain();
         if (shift) {
             EXPECT_EQ(bar->activeAction(), nullptr);
             ::PostMessageW(view, WM_KEYUP, VK_SHIFT, 0);
-            pump();
+            queuepump::Drain();
         }
     }
     EXPECT_EQ(bar->activeAction(), bar->actions().front());

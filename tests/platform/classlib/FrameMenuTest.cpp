@@ -1,7 +1,7 @@
 // The frame of the test program: its menu bar from the menu table, command UI
 // (disabled when nobody handles a command, check marks following the bars),
 // command routing, the caption, the toolbar and the status bar.
-#include "AppTestSupport.h"
+#include "TestPadAppFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -113,7 +113,7 @@ TEST_F(FrameMenuTest, CommandsGoToViewDocumentFrameThenApplication)
     const UINT ids[] = {ID_TEST_VIEWCMD, ID_TEST_DOCCMD, ID_TEST_FRAMECMD, ID_TEST_APPCMD, ID_TEST_NOBODY};
     for (UINT id : ids)
         ::PostMessageW(frame()->GetSafeHwnd(), WM_COMMAND, id, 0);
-    pump();
+    queuepump::Drain();
     EXPECT_EQ(record().commands,
               (std::vector<UINT>{ID_TEST_VIEWCMD, ID_TEST_DOCCMD, ID_TEST_FRAMECMD, ID_TEST_APPCMD}));
 }
@@ -123,7 +123,7 @@ TEST_F(FrameMenuTest, ChoosingAMenuItemRunsItsCommandOnce)
     QMenu* menu = openPopup(3);
     actionFor(menu, ID_TEST_DOCCMD)->trigger();
     actionFor(menu, ID_TEST_NOBODY)->trigger(); // disabled: Qt does not even emit it
-    pump();
+    queuepump::Drain();
     EXPECT_EQ(record().commands, std::vector<UINT>{ID_TEST_DOCCMD});
 }
 
@@ -142,7 +142,7 @@ TEST_F(FrameMenuTest, CheckMarksFollowTheBars)
         EXPECT_TRUE(bar.widget->isVisible());
 
         item->trigger();
-        pump();
+        queuepump::Drain();
         EXPECT_FALSE(bar.widget->isVisible()) << bar.id;
         item = actionFor(openPopup(2), bar.id);
         EXPECT_FALSE(item->isChecked()) << bar.id;
@@ -178,7 +178,7 @@ TEST_F(FrameMenuTest, ViewFillsTheFrameAndGetsTheInitialUpdate)
     EXPECT_GT(client.Width(), 0);
 
     mainWindow()->resize(mainWindow()->width() + 40, mainWindow()->height() + 30);
-    pump();
+    queuepump::Drain();
     frame()->GetClientRect(&client);
     pane->GetClientRect(&view);
     EXPECT_EQ(view.Width(), client.Width());
@@ -215,7 +215,7 @@ TEST_F(FrameMenuTest, ToolBarButtonsImagesTooltipsAndIdleState)
     EXPECT_FALSE(bar.GetButtonAction(4)->isEnabled());
 
     bar.GetButtonAction(0)->trigger();
-    pump();
+    queuepump::Drain();
     EXPECT_EQ(record().initialUpdates, 2); // File > New again: the document reused
 }
 
@@ -328,13 +328,13 @@ TEST_F(FrameMenuTest, LockIndicatorsFollowTheKeyState)
         // One press of the lock key turns it over.
         ::PostMessageW(view, WM_KEYDOWN, lock.vk, 1);
         ::PostMessageW(view, WM_KEYUP, lock.vk, LPARAM(0xC0000001));
-        pump();
+        queuepump::Drain();
         m_app->OnIdle(0);
         ASSERT_NE((::GetKeyState(int(lock.vk)) & 1) != 0, wasOn) << lock.text;
         EXPECT_EQ(paneText(lock.pane), wasOn ? QString() : QString::fromLatin1(lock.text)) << lock.text;
         ::PostMessageW(view, WM_KEYDOWN, lock.vk, 1);
         ::PostMessageW(view, WM_KEYUP, lock.vk, LPARAM(0xC0000001));
-        pump();
+        queuepump::Drain();
         m_app->OnIdle(0);
         EXPECT_EQ(paneText(lock.pane), wasOn ? QString::fromLatin1(lock.text) : QString()) << lock.text;
     }
@@ -344,7 +344,7 @@ TEST_F(FrameMenuTest, ExitClosesTheMainWindowAndEndsTheLoop)
 {
     HWND hwnd = frame()->GetSafeHwnd();
     ::PostMessageW(hwnd, WM_COMMAND, ID_APP_EXIT, 0);
-    pump();
+    queuepump::Drain();
     EXPECT_FALSE(::IsWindow(hwnd));
     EXPECT_EQ(m_app->m_pMainWnd, nullptr);
     EXPECT_EQ(doc(), nullptr); // the document went with its frame
@@ -359,7 +359,7 @@ TEST_F(FrameMenuTest, CloseBoxOfTheMainWindowClosesTheFrame)
     QCloseEvent close;
     QApplication::sendEvent(mainWindow(), &close);
     EXPECT_FALSE(close.isAccepted());
-    pump();
+    queuepump::Drain();
     EXPECT_FALSE(::IsWindow(hwnd));
     EXPECT_EQ(m_app->m_pMainWnd, nullptr);
 }

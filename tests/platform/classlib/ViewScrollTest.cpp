@@ -69,7 +69,7 @@ protected:
         ASSERT_TRUE(view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, width, height), &parent,
                                  0xE900, nullptr));
         view->SendMessage(WM_INITIALUPDATE);
-        PumpMessages();
+        queuepump::Drain({.quit = queuepump::QuitMessage::Drop});
         view->UpdateWindow();
     }
 
@@ -241,9 +241,9 @@ TEST_F(ScrollViewTest, ThumbTrackingFollowsTheBarsTrackPosition)
     ASSERT_NE(vertical, nullptr);
     vertical->setSliderDown(true);
     vertical->setSliderPosition(420);
-    PumpMessages();
+    queuepump::Drain({.quit = queuepump::QuitMessage::Drop});
     vertical->setSliderDown(false);
-    PumpMessages();
+    queuepump::Drain({.quit = queuepump::QuitMessage::Drop});
     EXPECT_EQ(view->GetScrollPosition(), CPoint(0, 420));
 }
 
@@ -259,16 +259,16 @@ TEST_F(ScrollViewTest, WorkingTheBarsScrollsByLinesAndPages)
     ASSERT_NE(horizontal, nullptr);
 
     vertical->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    PumpMessages();
+    queuepump::Drain({.quit = queuepump::QuitMessage::Drop});
     EXPECT_EQ(view->GetScrollPosition(), CPoint(0, 10));
     vertical->triggerAction(QAbstractSlider::SliderPageStepAdd);
-    PumpMessages();
+    queuepump::Drain({.quit = queuepump::QuitMessage::Drop});
     EXPECT_EQ(view->GetScrollPosition(), CPoint(0, 110));
     horizontal->triggerAction(QAbstractSlider::SliderPageStepAdd);
-    PumpMessages();
+    queuepump::Drain({.quit = queuepump::QuitMessage::Drop});
     EXPECT_EQ(view->GetScrollPosition(), CPoint(100, 110));
     horizontal->triggerAction(QAbstractSlider::SliderToMaximum);
-    PumpMessages();
+    queuepump::Drain({.quit = queuepump::QuitMessage::Drop});
     EXPECT_EQ(view->GetScrollPosition(), CPoint(1000 - Client().cx, 110));
     // The bars follow the view.
     EXPECT_EQ(vertical->value(), 110);
@@ -369,7 +369,7 @@ TEST_F(ScrollViewTest, QtWheelEventOnTheWindowScrollsTheView)
     QWheelEvent wheel(local, widget->mapToGlobal(local), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(widget, &wheel);
-    PumpMessages();
+    queuepump::Drain({.quit = queuepump::QuitMessage::Drop});
     EXPECT_EQ(view->GetScrollPosition(), CPoint(0, 10));
 }
 
@@ -402,7 +402,7 @@ TEST(ScrollViewWheelParent, WithoutBarsTheWheelGoesOnToTheParent)
     EXPECT_EQ(view->GetScrollPosition(), CPoint(0, 0));
 
     view->MoveWindow(0, 0, 200, 150); // now it scrolls itself
-    PumpMessages();
+    queuepump::Drain({.quit = queuepump::QuitMessage::Drop});
     view->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(short(-120))), 0);
     EXPECT_EQ(parent.wheels, 1);
     EXPECT_GT(view->GetScrollPosition().y, 0);
@@ -423,14 +423,14 @@ TEST_F(ScrollViewTest, GrowingTheWindowHidesTheBarsAndScrollsBackToTheOrigin)
     Make(200, 150);
     view->ScrollToPosition(CPoint(300, 200));
     view->MoveWindow(0, 0, 1200, 1100);
-    PumpMessages();
+    queuepump::Drain({.quit = queuepump::QuitMessage::Drop});
     EXPECT_FALSE(BarVisible(Qt::Horizontal));
     EXPECT_FALSE(BarVisible(Qt::Vertical));
     EXPECT_EQ(view->GetScrollPosition(), CPoint(0, 0));
     EXPECT_EQ(Client(), CSize(1200, 1100));
 
     view->MoveWindow(0, 0, 300, 1100);
-    PumpMessages();
+    queuepump::Drain({.quit = queuepump::QuitMessage::Drop});
     EXPECT_TRUE(BarVisible(Qt::Horizontal));
     EXPECT_FALSE(BarVisible(Qt::Vertical));
 }

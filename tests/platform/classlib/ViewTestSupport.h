@@ -1,10 +1,10 @@
-// Helpers of the view, dialog and printing tests: draining the message
-// queue, running code once a modal loop has started, and reading pixels.
+// Helpers of the view, dialog and printing tests: running code once a modal loop has started, and reading pixels.
 #pragma once
 
 #include "CClientDC.h"
 #include "CWnd.h"
 #include "GdiSurface.h"
+#include "QueuePump.h"
 #include "UserBridge.h"
 
 #include <QApplication>
@@ -13,15 +13,6 @@
 #include <QWidget>
 
 #include <functional>
-
-inline void PumpMessages()
-{
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageW(&msg);
-    }
-}
 
 inline COLORREF PixelOf(const QImage& image, int x, int y)
 {

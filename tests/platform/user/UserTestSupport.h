@@ -3,6 +3,7 @@
 // the queue until a condition holds.
 #pragma once
 
+#include "QueuePump.h"
 #include "UserBridge.h"
 #include "windows.h"
 
@@ -122,11 +123,7 @@ protected:
     // Removes whatever is queued without dispatching it.
     static void drainAll()
     {
-        MSG m;
-        for (int i = 0; i < 10000 && PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE); ++i) {
-            if (m.message == WM_PAINT)
-                ValidateRect(m.hwnd, nullptr);
-        }
+        queuepump::Discard();
     }
 
     // Pumps the queue as an application's manual loop would (translating
@@ -135,32 +132,13 @@ protected:
     // for a failing test: a loaded machine may take seconds.
     static bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 30000)
     {
-        using Clock = std::chrono::steady_clock;
-        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-        const UINT_PTR guard = SetTimer(nullptr, 0, 50, nullptr);
-        bool ok = done();
-        while (!ok && Clock::now() < deadline) {
-            MSG m;
-            if (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&m);
-                DispatchMessageW(&m);
-            } else {
-                WaitMessage();
-            }
-            ok = done();
-        }
-        KillTimer(nullptr, guard);
-        return ok;
+        return queuepump::PumpUntil(done, std::chrono::milliseconds(timeoutMs), {.quit = queuepump::QuitMessage::Drop});
     }
 
     // Dispatches everything that is queued now, WM_PAINT and timers included.
     static void dispatchPending(int limit = 1000)
     {
-        MSG m;
-        for (int i = 0; i < limit && PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE); ++i) {
-            TranslateMessage(&m);
-            DispatchMessageW(&m);
-        }
+        queuepump::Drain({.quit = queuepump::QuitMessage::Drop, .maxMessages = limit});
     }
 
     std::vector<HWND> m_windows;

@@ -1,4 +1,4 @@
-#include "AppTestSupport.h"
+#include "TestPadAppFixture.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -248,24 +248,6 @@ AFX_RESOURCES makeResources(const QString& dir)
     return r;
 }
 
-void pump()
-{
-    for (int round = 0; round < 100; ++round) {
-        QCoreApplication::processEvents();
-        MSG msg;
-        bool any = false;
-        // Only what is queued now: WM_QUIT stays for whoever waits for it.
-        while (::PeekMessageW(&msg, nullptr, 0, WM_QUIT - 1, PM_REMOVE) ||
-               ::PeekMessageW(&msg, nullptr, WM_QUIT + 1, 0xFFFFFFFF, PM_REMOVE)) {
-            any = true;
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
-        if (!any)
-            return;
-    }
-}
-
 // ---- fixture ----
 
 void AppFixture::SetUp()
@@ -301,7 +283,7 @@ void AppFixture::Start()
     ASSERT_NE(m_app->m_pMainWnd, nullptr);
     m_app->m_pMainWnd->ShowWindow(SW_SHOW);
     m_app->m_pMainWnd->UpdateWindow();
-    pump();
+    queuepump::Drain();
     m_app->OnIdle(0);
 }
 
@@ -310,12 +292,11 @@ void AppFixture::TearDown()
     if (m_app) {
         if (CWnd* main = m_app->m_pMainWnd)
             main->DestroyWindow();
-        pump();
-        MSG msg;
-        ::PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+        // The quit the closing posted has no loop to end.
+        queuepump::Drain({.quit = queuepump::QuitMessage::Drop});
         m_app.reset();
     }
-    pump();
+    queuepump::Drain();
     AfxClearResources();
 }
 

@@ -1,4 +1,4 @@
-#include "AppTestSupport.h"
+#include "SlantpadAppFixture.h"
 
 #include "CFrameWndPrivate.h"
 #include "CSingleDocTemplate.h"
@@ -16,9 +16,7 @@ public:
     {
         if (CWnd* main = theApp.m_pMainWnd)
             main->DestroyWindow();
-        Pump();
-        MSG msg;
-        ::PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+        queuepump::Drain({.quit = queuepump::QuitMessage::Drop});
     }
 };
 
@@ -37,7 +35,7 @@ void SlantpadAppTest::SetUp()
         theApp.OnFileNew();
     }
     ASSERT_NE(Frame(), nullptr);
-    Pump();
+    queuepump::Drain();
     // Every test starts from a new, empty document, as after File > New.
     ASSERT_FALSE(CommandShowedAModal(ID_FILE_NEW));
     theApp.OnIdle(0);
@@ -71,7 +69,7 @@ bool SlantpadAppTest::CommandShowedAModal(UINT id)
                          w->close();
                      }
                  });
-    Pump();
+    queuepump::Drain();
     return modal;
 }
 

@@ -18,6 +18,7 @@
 #include "CToolBar.h"
 #include "CView.h"
 #include "CWinApp.h"
+#include "QueuePump.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -111,9 +112,6 @@ public:
 
 // The tables of the test program; the toolbar strip and icon are written to dir.
 AFX_RESOURCES makeResources(const QString& dir);
-
-// Runs what is queued (and what Qt has for the windows) until nothing is left.
-void pump();
 
 // The application started as the program would be: template, profile, a
 // new document in a shown frame.
