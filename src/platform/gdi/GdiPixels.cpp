@@ -54,9 +54,8 @@ size_t roundUp(size_t bytes, size_t granule)
     return (bytes + granule - 1) & ~(granule - 1);
 }
 
-// A block holds whole small pages, not whole 2 MiB ones: the 2 MiB pages
-// cover what they fill of it and small pages the rest, so a window of
-// 800 x 600 does not hold a fifth more than its pixels.
+// Large images below one 2 MiB page are held in small pages: rounded up to a
+// 2 MiB page, a window of 800 x 600 would hold a fifth more than its pixels.
 size_t blockLength(int width, int height)
 {
     if (width <= 0 || height <= 0)
@@ -64,19 +63,17 @@ size_t blockLength(int width, int height)
     const size_t bytes = size_t(width) * 4 * size_t(height);
     if (bytes < kLargeImage)
         return 0;
-    return roundUp(bytes, pageSize());
+    return roundUp(bytes, bytes < kHugePage ? pageSize() : kHugePage);
 }
 
-// A block serving a smaller image gives back the pages past its pixels (a
-// block prepared for a window serves the view inside it); they come back as
-// they are written again. A 2 MiB page partly used stays whole: giving back
-// part of it would split it.
+// A block of small pages serving a smaller image gives back the pages past
+// its pixels (a block prepared for a window serves the view inside it); they
+// come back as they are written again.
 void releaseTail(const Block& block, size_t used)
 {
-    const size_t wholeHuge = block.length >= kHugePage ? block.length & ~(kHugePage - 1) : 0;
-    const size_t from = used < wholeHuge ? roundUp(used, kHugePage) : used;
-    if (from < block.length)
-        madvise(static_cast<char*>(block.base) + from, block.length - from, MADV_DONTNEED);
+    if (block.length >= kHugePage || used >= block.length)
+        return;
+    madvise(static_cast<char*>(block.base) + used, block.length - used, MADV_DONTNEED);
 }
 
 // A kept block serves an image it holds that is not much smaller than it.

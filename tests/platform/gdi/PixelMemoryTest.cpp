@@ -120,30 +120,22 @@ TEST(PixelMemory, PreparedMemoryServesTheNextImages)
     EXPECT_EQ(GdiPixelStatistics().reused, reused);
 }
 
-// A view's image, made in memory prepared for its larger window, holds no
-// more resident memory than its own pixels: below 2 MiB and above (where
-// whole 2 MiB pages hold most of it, at a display scale of 2).
-TEST(PixelMemory, ImageHoldsOnlyItsPixels)
+// A view's image below 2 MiB, made in memory prepared for its larger window,
+// holds no more resident memory than its own pixels.
+TEST(PixelMemory, ImageBelowTwoMiBHoldsOnlyItsPixels)
 {
-    struct Case {
-        QSize window, view;
-    };
-    for (const Case c : {Case{QSize(800, 600), QSize(784, 520)}, Case{QSize(1600, 1200), QSize(1568, 1040)}}) {
-        SCOPED_TRACE(c.window.width());
-        GdiPrepareImages(c.window.width(), c.window.height(), 1);
-        GdiFinishPreparing();
-        const GdiPixelStats before = GdiPixelStatistics();
-        QImage image = GdiNewImage(c.view.width(), c.view.height());
-        ASSERT_FALSE(image.isNull());
-        ASSERT_EQ(GdiPixelStatistics().reused, before.reused + 1) << "made in the prepared memory";
-        image.fill(0xFFC0C0C0u);
-        const size_t page = size_t(sysconf(_SC_PAGESIZE));
-        const auto pages = [page](QSize s) { return (size_t(s.width()) * 4 * size_t(s.height()) + page - 1) / page; };
-        const size_t used = pages(c.view) * page;
-        const size_t prepared = pages(c.window) * page;
-        EXPECT_EQ(residentPages(image.constBits(), used), long(used / page));
-        EXPECT_EQ(residentPages(image.constBits() + used, prepared - used), 0);
-    }
+    GdiPrepareImages(800, 600, 1);
+    GdiFinishPreparing();
+    const GdiPixelStats before = GdiPixelStatistics();
+    QImage image = GdiNewImage(784, 520);
+    ASSERT_FALSE(image.isNull());
+    ASSERT_EQ(GdiPixelStatistics().reused, before.reused + 1) << "made in the prepared memory";
+    image.fill(0xFFC0C0C0u);
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const size_t used = (size_t(784) * 520 * 4 + page - 1) / page * page;
+    const size_t prepared = (size_t(800) * 600 * 4 + page - 1) / page * page;
+    EXPECT_EQ(residentPages(image.constBits(), used), long(used / page));
+    EXPECT_EQ(residentPages(image.constBits() + used, prepared - used), 0);
 }
 
 } // namespace
