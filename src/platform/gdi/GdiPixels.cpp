@@ -43,6 +43,19 @@ Pool& pool()
     return *p;
 }
 
+size_t pageSize()
+{
+    static const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    return page;
+}
+
+size_t roundUp(size_t bytes, size_t granule)
+{
+    return (bytes + granule - 1) & ~(granule - 1);
+}
+
+// Large images below one 2 MiB page are held in small pages: rounded up to a
+// 2 MiB page, a window of 800 x 600 would hold a fifth more than its pixels.
 size_t blockLength(int width, int height)
 {
     if (width <= 0 || height <= 0)
@@ -50,7 +63,17 @@ size_t blockLength(int width, int height)
     const size_t bytes = size_t(width) * 4 * size_t(height);
     if (bytes < kLargeImage)
         return 0;
-    return (bytes + kHugePage - 1) & ~(kHugePage - 1);
+    return roundUp(bytes, bytes < kHugePage ? pageSize() : kHugePage);
+}
+
+// A block of small pages serving a smaller image gives back the pages past
+// its pixels (a block prepared for a window serves the view inside it); they
+// come back as they are written again.
+void releaseTail(const Block& block, size_t used)
+{
+    if (block.length >= kHugePage || used >= block.length)
+        return;
+    madvise(static_cast<char*>(block.base) + used, block.length - used, MADV_DONTNEED);
 }
 
 // A kept block serves an image it holds that is not much smaller than it.
@@ -61,6 +84,10 @@ bool fits(const Block& b, size_t length)
 
 Block mapBlock(size_t length)
 {
+    if (length < kHugePage) {
+        void* raw = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        return raw == MAP_FAILED ? Block{} : Block{raw, length};
+    }
     // Mapped with room to spare, so the block can start on a 2 MiB boundary.
     void* raw = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED)
@@ -110,7 +137,7 @@ void releaseBlock(void* info)
 
 void prepare(size_t length, int count)
 {
-    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const size_t page = pageSize();
     for (int i = 0; i < count; ++i) {
         Block block = mapBlock(length);
         if (block.base) {
@@ -155,6 +182,7 @@ QImage GdiNewImage(int width, int height)
         block = mapBlock(length);
     if (!block.base)
         return {};
+    releaseTail(block, length);
     auto* info = new Block(block);
     QImage image(static_cast<uchar*>(block.base), width, height, qsizetype(stride), QImage::Format_RGB32,
                  releaseBlock, info);

@@ -11,7 +11,23 @@
 #include <cstdint>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace {
+
+// How many of the pages in [from, from + bytes) are resident.
+long residentPages(const void* from, size_t bytes)
+{
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> in((bytes + page - 1) / page);
+    if (mincore(const_cast<void*>(from), bytes, in.data()) != 0)
+        return -1;
+    long n = 0;
+    for (unsigned char c : in)
+        n += c & 1;
+    return n;
+}
 
 TEST(PixelMemory, FillSetsExactlyTheGivenPixels)
 {
@@ -102,6 +118,24 @@ TEST(PixelMemory, PreparedMemoryServesTheNextImages)
     const long long reused = GdiPixelStatistics().reused;
     EXPECT_FALSE(GdiNewImage(200, 200).isNull());
     EXPECT_EQ(GdiPixelStatistics().reused, reused);
+}
+
+// A view's image below 2 MiB, made in memory prepared for its larger window,
+// holds no more resident memory than its own pixels.
+TEST(PixelMemory, ImageBelowTwoMiBHoldsOnlyItsPixels)
+{
+    GdiPrepareImages(800, 600, 1);
+    GdiFinishPreparing();
+    const GdiPixelStats before = GdiPixelStatistics();
+    QImage image = GdiNewImage(784, 520);
+    ASSERT_FALSE(image.isNull());
+    ASSERT_EQ(GdiPixelStatistics().reused, before.reused + 1) << "made in the prepared memory";
+    image.fill(0xFFC0C0C0u);
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const size_t used = (size_t(784) * 520 * 4 + page - 1) / page * page;
+    const size_t prepared = (size_t(800) * 600 * 4 + page - 1) / page * page;
+    EXPECT_EQ(residentPages(image.constBits(), used), long(used / page));
+    EXPECT_EQ(residentPages(image.constBits() + used, prepared - used), 0);
 }
 
 } // namespace

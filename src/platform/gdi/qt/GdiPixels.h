@@ -7,9 +7,9 @@
 #include <cstdint>
 
 // A Format_RGB32 image whose pixels are not initialised; null when memory is
-// short. Large ones are backed by 2 MiB pages where the system offers them:
-// each small page costs a fault when first written, which for a window-sized
-// image is most of the cost of its first paint. The memory of large images
+// short. Large ones of 2 MiB and more are backed by 2 MiB pages where the
+// system offers them: each small page costs a fault when first written, which
+// for a window-sized image is most of the cost of its first paint. The memory of large images
 // freed is kept for the next ones, since full repaints make and drop an
 // off-screen bitmap of the same size each time.
 QImage GdiNewImage(int width, int height);
