@@ -493,7 +493,9 @@ void CFrameWnd::RecalcLayout(BOOL)
     pane->GetWindowRect(&current);
     ScreenToClient(&current);
     if (!(current == client))
-        pane->MoveWindow(&client);
+        // Without a repaint: the window layer invalidates what a larger pane
+        // newly shows, and the pane's own size handling what else it changes.
+        pane->MoveWindow(&client, FALSE);
 }
 
 void CFrameWnd::OnUpdateFrameTitle(BOOL bAddToTitle)
