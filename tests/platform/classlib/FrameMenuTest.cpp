@@ -186,6 +186,28 @@ TEST_F(FrameMenuTest, ViewFillsTheFrameAndGetsTheInitialUpdate)
     EXPECT_EQ(view.Height(), client.Height());
 }
 
+// The view takes the frame's new size as the toolkit resizes the frame, before
+// any message runs, so the toolkit paints the window once at the new size and
+// not first with the view at the old one.
+TEST_F(FrameMenuTest, TheViewFollowsTheFramesSizeBeforeTheFramesSizeMessage)
+{
+    CWnd* pane = frame()->GetActivePane();
+    ASSERT_NE(pane, nullptr);
+    pump();
+    for (const QSize& by : {QSize(40, 30), QSize(-70, -50)}) {
+        mainWindow()->resize(mainWindow()->size() + by);
+        CRect client, view;
+        frame()->GetClientRect(&client);
+        pane->GetWindowRect(&view);
+        frame()->ScreenToClient(&view);
+        EXPECT_EQ(view, client) << by.width() << " x " << by.height();
+        pump();
+        pane->GetWindowRect(&view);
+        frame()->ScreenToClient(&view);
+        EXPECT_EQ(view, client) << "and the frame's layout leaves it there";
+    }
+}
+
 // The frame's layout moves its view without repainting it: a larger frame
 // has the view paint only what it newly shows, a smaller one nothing.
 TEST_F(FrameMenuTest, ResizingTheFrameRepaintsOnlyWhatTheViewNewlyShows)
