@@ -196,6 +196,56 @@ TEST_F(PaintTest, ScrollWindowMovesPixelsAndInvalidatesOnlyWhatIsUncovered)
     EXPECT_EQ(u.bottom, 60);
 }
 
+// Scrolling in each direction moves every pixel that stays in view by exactly
+// the shift, overlapping source and destination rows included, and leaves the
+// uncovered part as it was until it is painted.
+TEST_F(PaintTest, ScrollWindowMovesEveryPixelByTheShiftInEachDirection)
+{
+    const QPoint shifts[] = {{0, 7}, {0, -7}, {9, 0}, {-9, 0}, {5, 3}, {-5, 3}, {5, -3}, {-5, -3}, {1, 1}};
+    constexpr int kWidth = 64, kHeight = 48;
+    // A colour of its own for every pixel.
+    const auto colourAt = [](int x, int y) { return RGB(x * 3, y * 5, (x * 7 + y * 11) & 0xFF); };
+    for (const QPoint& d : shifts) {
+        SCOPED_TRACE(testing::Message() << "by " << d.x() << ", " << d.y());
+        HWND h = makeWindow(kWidth, kHeight);
+        drainAll();
+        RECT rc;
+        GetClientRect(h, &rc);
+        ASSERT_EQ(rc.right, kWidth);
+        HDC dc = GetDC(h); // brings the surface to size
+        ReleaseDC(h, dc);
+        UserWindow* w = UserRegistry::find(h);
+        ASSERT_TRUE(w && w->surface);
+        QImage& pixels = w->surface->image;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const COLORREF c = colourAt(x, y);
+                pixels.setPixel(x, y, qRgb(GetRValue(c), GetGValue(c), GetBValue(c)));
+            }
+        ValidateRect(h, nullptr);
+        ASSERT_TRUE(ScrollWindow(h, d.x(), d.y(), nullptr, nullptr));
+        HDC after = GetDC(h);
+        const QImage image = GdiDCImage(after);
+        ReleaseDC(h, after);
+        int wrong = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const int sx = x - d.x(), sy = y - d.y();
+                const bool moved = sx >= 0 && sy >= 0 && sx < kWidth && sy < kHeight;
+                const COLORREF want = moved ? colourAt(sx, sy) : colourAt(x, y);
+                const QRgb got = image.pixel(x, y);
+                if (RGB(qRed(got), qGreen(got), qBlue(got)) != want)
+                    ++wrong;
+            }
+        EXPECT_EQ(wrong, 0);
+        RECT u;
+        ASSERT_TRUE(GetUpdateRect(h, &u, FALSE));
+        EXPECT_EQ(u.right - u.left == kWidth, d.y() != 0) << "the uncovered rows";
+        EXPECT_EQ(u.bottom - u.top == kHeight, d.x() != 0) << "the uncovered columns";
+        DestroyWindow(h);
+    }
+}
+
 // A 50 x 40 child painted black, then resized through `sizes` with nothing
 // drawn between: what every size on the way kept stays black, the rest is
 // white, and the update region reaches the final size.
