@@ -127,9 +127,11 @@ public:
         m_view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(WORD(device.x), WORD(device.y)));
         tracking = false;
     }
+    // As the frame's layout resizes its pane: without a repaint, so that the
+    // view paints only what it newly shows and what its bars move.
     void Resize(CSize size)
     {
-        m_view->MoveWindow(0, 0, size.cx, size.cy);
+        m_view->MoveWindow(0, 0, size.cx, size.cy, FALSE);
         m_size = size;
         Repaint();
     }
@@ -456,6 +458,16 @@ TEST_F(ShownStateTest, TextPastTheEdgeThenALargerViewLeavesNothingBehind)
     Expect("edge-resize", {600, 450},
            {ClickAt(540, 200), Type(u"abcdefghij"), Esc(), ResizeTo(900, 700), ClickAt(200, 300), Type(u"x"),
             Esc()});
+}
+
+// A live resize in steps, grown and shrunk across the sizes where the bars
+// come and go, from a scrolled position the growth takes back to the origin.
+TEST_F(ShownStateTest, ResizedInStepsShowsWhatAFreshViewShows)
+{
+    Expect("resize-steps", {600, 450},
+           {ClickAt(300, 250), Type(u"steps\nof a\nresize"), Esc(), ScrollTo(150, 100), ResizeTo(700, 525),
+            ResizeTo(800, 600), ResizeTo(1000, 750), ResizeTo(1100, 1050), ResizeTo(900, 800), ResizeTo(640, 480),
+            ResizeTo(1020, 1010), ClickAt(100, 700), Type(u"x"), Esc(), ResizeTo(760, 560), ResizeTo(990, 1000)});
 }
 
 TEST_F(ShownStateTest, TextPastTheEdgeThenScrolledIntoViewLeavesNothingBehind)

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QStatusTipEvent>
 #include <QToolBar>
 
@@ -216,6 +217,28 @@ bool AfxFrameMainWindow::event(QEvent* event)
     return QMainWindow::event(event);
 }
 
+void AfxFrameMainWindow::WatchCentralWidget(QWidget* widget)
+{
+    widget->installEventFilter(this);
+}
+
+bool AfxFrameMainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // A pane that filled the frame's window is given its new size before the
+    // toolkit paints the resized window, which it then paints once, at the new
+    // size; the frame's layout, when its size message comes, finds the pane
+    // in place already.
+    if (event->type() == QEvent::Resize && m_pFrame && watched == centralWidget()) {
+        const auto* resize = static_cast<QResizeEvent*>(event);
+        CWnd* pane = m_pFrame->GetActivePane();
+        QWidget* paneWidget = pane ? UserWindowWidget(pane->GetSafeHwnd()) : nullptr;
+        if (paneWidget && paneWidget->parentWidget() == watched &&
+            paneWidget->geometry() == QRect(QPoint(0, 0), resize->oldSize()))
+            paneWidget->setGeometry(QRect(QPoint(0, 0), resize->size()));
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void AfxFrameMainWindow::closeEvent(QCloseEvent* event)
 {
     // The frame decides: WM_CLOSE asks the document and destroys the window.
@@ -368,8 +391,10 @@ int CFrameWnd::OnCreate(LPCREATESTRUCT lpcs)
     if (!window)
         window = m_pPrivate->mainWindow = new AfxFrameMainWindow(this);
     if (QWidget* widget = UserWindowWidget(m_hWnd)) {
-        if (window->centralWidget() != widget)
+        if (window->centralWidget() != widget) {
             window->setCentralWidget(widget);
+            window->WatchCentralWidget(widget);
+        }
     }
     if (!m_strTitle.IsEmpty())
         window->setWindowTitle(ToQString(m_strTitle));
@@ -493,7 +518,9 @@ void CFrameWnd::RecalcLayout(BOOL)
     pane->GetWindowRect(&current);
     ScreenToClient(&current);
     if (!(current == client))
-        pane->MoveWindow(&client);
+        // Without a repaint: the window layer invalidates what a larger pane
+        // newly shows, and the pane's own size handling what else it changes.
+        pane->MoveWindow(&client, FALSE);
 }
 
 void CFrameWnd::OnUpdateFrameTitle(BOOL bAddToTitle)

@@ -506,13 +506,14 @@ void GdiDC::touched(const QRect& r0)
     if (m_boundsEnabled)
         m_bounds |= r;
     if (m_kind == Kind::Surface && m_surface && m_surface->changed) {
-        QRect clipBoxDevice;
+        // Each part of the clip on its own: a paint of the strip a resize
+        // uncovered shows that strip, not the whole box around it.
         clipRects(m_clipScratch);
-        for (const QRect& c : m_clipScratch)
-            clipBoxDevice |= c;
-        const QRect changed = r & clipBoxDevice;
-        if (!changed.isEmpty())
-            m_surface->changed(changed);
+        for (const QRect& c : m_clipScratch) {
+            const QRect changed = r & c;
+            if (!changed.isEmpty())
+                m_surface->changed(changed);
+        }
     }
 }
 

@@ -76,6 +76,11 @@ void releaseTail(const Block& block, size_t used)
     madvise(static_cast<char*>(block.base) + used, block.length - used, MADV_DONTNEED);
 }
 
+size_t roomyLength(size_t length)
+{
+    return (length + length / 4 + kHugePage - 1) & ~(kHugePage - 1);
+}
+
 // A kept block serves an image it holds that is not much smaller than it.
 bool fits(const Block& b, size_t length)
 {
@@ -105,25 +110,26 @@ Block mapBlock(size_t length)
     return {reinterpret_cast<void*>(aligned), length};
 }
 
-// Keeps the block if there is room, or in place of a larger kept one (the
-// newest sizes are the likeliest to be asked for again); what is not kept
-// goes back to the system.
+// Keeps the block if there is room, or in place of a smaller kept one: a
+// window growing step by step asks for more each time, and a larger block
+// serves the smaller sizes too (a shrunk window trims what it no longer
+// needs); what is not kept goes back to the system.
 void keepOrUnmap(Block block)
 {
     if (block.length <= kLargestKept) {
         Pool& p = pool();
         std::lock_guard<std::mutex> lock(p.mutex);
-        Block* largest = nullptr;
+        Block* smallest = nullptr;
         for (Block& slot : p.kept) {
             if (!slot.base) {
                 slot = block;
                 return;
             }
-            if (!largest || slot.length > largest->length)
-                largest = &slot;
+            if (!smallest || slot.length < smallest->length)
+                smallest = &slot;
         }
-        if (largest->length > block.length)
-            std::swap(*largest, block);
+        if (smallest->length < block.length)
+            std::swap(*smallest, block);
     }
     munmap(block.base, block.length);
 }
@@ -178,8 +184,11 @@ QImage GdiNewImage(int width, int height)
             ++p.stats.reused;
         }
     }
+    // A new block gets room beyond the image: a window grown step by step
+    // asks for a little more each time, and the next request then finds it
+    // kept. Room never written costs no memory.
     if (!block.base)
-        block = mapBlock(length);
+        block = mapBlock(roomyLength(length));
     if (!block.base)
         return {};
     releaseTail(block, length);

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -245,6 +246,27 @@ bool UserWidget::event(QEvent* e)
 // copied there instead; the region's rectangles do not overlap.
 namespace {
 
+// A resize copies whole windows row by row: rows that need no alpha go
+// through the C library's copy, the others eight pixels at a time.
+void copyRow(uint32_t* out, const uint32_t* in, size_t n, uint32_t alpha)
+{
+    if (!alpha) {
+        std::memcpy(out, in, n * sizeof(uint32_t));
+        return;
+    }
+    typedef uint32_t Pixels __attribute__((vector_size(32)));
+    const Pixels set = {alpha, alpha, alpha, alpha, alpha, alpha, alpha, alpha};
+    size_t x = 0;
+    for (; x + 8 <= n; x += 8) {
+        Pixels v;
+        std::memcpy(&v, in + x, sizeof v);
+        v |= set;
+        std::memcpy(out + x, &v, sizeof v);
+    }
+    for (; x < n; ++x)
+        out[x] = in[x] | alpha;
+}
+
 bool copyToBackingStore(QPainter& p, const QImage& image, const QRegion& region, const QRect& shown)
 {
     QPaintEngine* engine = p.paintEngine();
@@ -280,8 +302,7 @@ bool copyToBackingStore(QPainter& p, const QImage& image, const QRegion& region,
         for (int y = 0; y < d.height(); ++y) {
             const auto* in = reinterpret_cast<const uint32_t*>(image.constScanLine(src.y() + y)) + src.x();
             auto* out = reinterpret_cast<uint32_t*>(bits + qsizetype(d.top() + y) * stride) + d.left();
-            for (int x = 0; x < d.width(); ++x)
-                out[x] = in[x] | alpha;
+            copyRow(out, in, size_t(d.width()), alpha);
         }
     }
     return true;

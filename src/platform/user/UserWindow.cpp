@@ -103,6 +103,59 @@ const ClassInfo* findClass(LPCWSTR nameOrAtom)
 
 } // namespace UserRegistry
 
+namespace {
+
+// A grown window's store is this much larger than it needs in each direction,
+// rounded up, so that the next steps of a live resize fit in it.
+constexpr int kRoomPercent = 20;
+constexpr int kRoomRound = 64;
+
+QSize storeWithRoom(const QSize& pixels)
+{
+    const auto roomy = [](int n) {
+        const int64_t want = int64_t(n) + int64_t(n) * kRoomPercent / 100;
+        return int(std::min<int64_t>((want + kRoomRound - 1) / kRoomRound * kRoomRound, INT32_MAX / 8));
+    };
+    return QSize(roomy(pixels.width()), roomy(pixels.height()));
+}
+
+// A store serves a size it holds as long as it is not more than twice the
+// pixels needed: a window shrunk a long way gives the rest back.
+bool storeServes(const QImage& store, const QSize& pixels)
+{
+    if (store.isNull() || pixels.isEmpty() || store.width() < pixels.width() || store.height() < pixels.height())
+        return false;
+    const int64_t held = int64_t(store.width()) * store.height();
+    const int64_t needed = int64_t(pixels.width()) * pixels.height();
+    return held <= 2 * needed;
+}
+
+bool surfaceInStore(const GdiSurface& s)
+{
+    // A copy of the view that was written to detached it from the store.
+    return !s.image.isNull() && !s.store.isNull() && s.image.constBits() == s.store.constBits() &&
+           s.image.bytesPerLine() == s.store.bytesPerLine();
+}
+
+// The top-left pixels of a store as an image that owns nothing.
+QImage storeView(QImage& store, const QSize& pixels)
+{
+    return QImage(store.bits(), pixels.width(), pixels.height(), store.bytesPerLine(), QImage::Format_RGB32);
+}
+
+// Whitens every pixel of the image outside its top-left `kept` rectangle.
+void whitenBeyond(QImage& image, const QSize& kept)
+{
+    const QRgb white = qRgb(255, 255, 255);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const int x = y < kept.height() ? kept.width() : 0;
+        GdiFillPixels(row + x, size_t(image.width() - x), white);
+    }
+}
+
+} // namespace
+
 namespace UserWindows {
 
 QSize clientSizeFor(const UserWindow& w, const QSize& widgetSize)
@@ -137,10 +190,13 @@ bool applyClientSize(UserWindow& w)
             ensureSurface(w);
             GdiTrimImages(size.width(), size.height());
         }
+        // Qt repaints a widget that changed size itself; what a scroll bar
+        // gave back to the client is shown once it is painted.
         QRegion fresh = QRegion(QRect(QPoint(0, 0), size)) - QRegion(QRect(QPoint(0, 0), old));
-        if (!fresh.isEmpty())
+        if (!fresh.isEmpty()) {
             invalidate(w, fresh, true);
-        w.widget->update();
+            w.widget->update(fresh);
+        }
     }
     return true;
 }
@@ -185,36 +241,43 @@ GdiSurface* ensureSurface(UserWindow& w)
                 p.drawImage(QRectF(0, 0, before.width() * k, before.height() * k), before);
             }
         }
-        w.surface->image = std::move(image);
+        w.surface->image = image.isNull() ? QImage() : storeView(image, pixels);
+        w.surface->store = std::move(image);
         w.surface->scale = scale;
         w.surfaceKept = size;
         w.coveredPaint = QRegion();
         invalidate(w, QRegion(QRect(QPoint(0, 0), size)), true);
         return w.surface.get();
     }
-    // Each pixel of the new image is written once: what every resize since
-    // kept is copied row by row, only the rest made white.
-    QImage image = GdiNewImage(pixels.width(), pixels.height());
     const QSize keptUnits = w.surfaceKept.boundedTo(size);
     const QSize kept = scale.pixelSize(keptUnits.width(), keptUnits.height()).boundedTo(before.size());
-    const bool keep = !before.isNull() && before.format() == QImage::Format_RGB32;
-    const int keptWidth = keep ? kept.width() : 0;
-    const int keptHeight = keep ? kept.height() : 0;
-    const QRgb white = qRgb(255, 255, 255);
-    for (int y = 0; y < image.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        int x = 0;
-        if (y < keptHeight) {
-            std::memcpy(row, before.constScanLine(y), size_t(keptWidth) * sizeof(QRgb));
-            x = keptWidth;
+    GdiSurface& surface = *w.surface;
+    if (surfaceInStore(surface) && storeServes(surface.store, pixels)) {
+        // The kept pixels stay where they are; only the rest is made white.
+        QImage image = storeView(surface.store, pixels);
+        whitenBeyond(image, kept);
+        surface.image = std::move(image);
+    } else {
+        // Each pixel of the new store is written once: what every resize
+        // since kept is copied row by row, only the rest made white. A grown
+        // window gets room to grow further, a new or smaller one none.
+        const bool grown = !before.isNull() && (pixels.width() > before.width() || pixels.height() > before.height());
+        const QSize room = grown ? storeWithRoom(pixels) : pixels;
+        QImage store = GdiNewImage(room.width(), room.height());
+        QImage image = store.isNull() ? QImage() : storeView(store, pixels);
+        const bool keep = !before.isNull() && before.format() == QImage::Format_RGB32;
+        const QSize copied = keep ? kept.boundedTo(image.size()) : QSize(0, 0);
+        for (int y = 0; y < copied.height(); ++y)
+            std::memcpy(image.scanLine(y), before.constScanLine(y), size_t(copied.width()) * sizeof(QRgb));
+        whitenBeyond(image, copied);
+        if (!keep && !before.isNull() && !image.isNull() && !kept.isEmpty()) {
+            QPainter p(&image);
+            p.drawImage(QPoint(0, 0), before, QRect(QPoint(0, 0), kept));
         }
-        GdiFillPixels(row + x, size_t(image.width() - x), white);
+        // The view first: it points into the store that replaces the old one.
+        surface.image = std::move(image);
+        surface.store = std::move(store);
     }
-    if (!keep && !before.isNull() && !image.isNull() && !kept.isEmpty()) {
-        QPainter p(&image);
-        p.drawImage(QPoint(0, 0), before, QRect(QPoint(0, 0), kept));
-    }
-    w.surface->image = std::move(image);
     w.surfaceKept = size;
     // What was painted while nothing of it showed is painted again now that
     // it may.

@@ -22,6 +22,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <cstring>
 #include <climits>
 #include <limits>
 #include <string>
@@ -850,11 +851,22 @@ BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scrollRect, const RECT*
     // ratio has the whole area painted again instead.
     const bool whole = scale.wholeShift(dx) && scale.wholeShift(dy);
     if (!dst.isEmpty() && whole) {
-        const QRect to = scale.pixels(dst);
-        const QImage moved = image.copy(to.translated(-scale.shift(dx), -scale.shift(dy)));
-        QPainter p(&image);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(to.topLeft(), moved);
+        // Row by row in place, each pixel copied once: rows go in the order
+        // that reads every source row before it is overwritten.
+        const QPoint shift(scale.shift(dx), scale.shift(dy));
+        const QRect to = scale.pixels(dst) & image.rect() & image.rect().translated(shift);
+        const QPoint from = to.topLeft() - shift;
+        if (!to.isEmpty() && image.depth() == 32) {
+            uchar* bits = image.bits();
+            const qsizetype stride = image.bytesPerLine();
+            const size_t bytes = size_t(to.width()) * 4;
+            const bool down = dy > 0;
+            for (int i = 0; i < to.height(); ++i) {
+                const int row = down ? to.height() - 1 - i : i;
+                std::memmove(bits + qsizetype(to.top() + row) * stride + qsizetype(to.left()) * 4,
+                             bits + qsizetype(from.y() + row) * stride + qsizetype(from.x()) * 4, bytes);
+            }
+        }
     }
     // What was waiting to be painted moves with the pixels.
     const QRegion waiting = w->invalid & area;

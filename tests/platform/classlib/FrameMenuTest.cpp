@@ -2,6 +2,7 @@
 // (disabled when nobody handles a command, check marks following the bars),
 // command routing, the caption, the toolbar and the status bar.
 #include "TestPadAppFixture.h"
+#include "ViewTestSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -183,6 +184,66 @@ TEST_F(FrameMenuTest, ViewFillsTheFrameAndGetsTheInitialUpdate)
     pane->GetClientRect(&view);
     EXPECT_EQ(view.Width(), client.Width());
     EXPECT_EQ(view.Height(), client.Height());
+}
+
+// The view takes the frame's new size as the toolkit resizes the frame, before
+// any message runs, so the toolkit paints the window once at the new size and
+// not first with the view at the old one.
+TEST_F(FrameMenuTest, TheViewFollowsTheFramesSizeBeforeTheFramesSizeMessage)
+{
+    CWnd* pane = frame()->GetActivePane();
+    ASSERT_NE(pane, nullptr);
+    queuepump::Drain();
+    for (const QSize& by : {QSize(40, 30), QSize(-70, -50)}) {
+        mainWindow()->resize(mainWindow()->size() + by);
+        CRect client, view;
+        frame()->GetClientRect(&client);
+        pane->GetWindowRect(&view);
+        frame()->ScreenToClient(&view);
+        EXPECT_EQ(view, client) << by.width() << " x " << by.height();
+        queuepump::Drain();
+        pane->GetWindowRect(&view);
+        frame()->ScreenToClient(&view);
+        EXPECT_EQ(view, client) << "and the frame's layout leaves it there";
+    }
+}
+
+// The frame's layout moves its view without repainting it: a larger frame
+// has the view paint only what it newly shows, a smaller one nothing.
+TEST_F(FrameMenuTest, ResizingTheFrameRepaintsOnlyWhatTheViewNewlyShows)
+{
+    CWnd* pane = frame()->GetActivePane();
+    ASSERT_NE(pane, nullptr);
+    queuepump::Drain();
+    const auto pixel = [pane](int x, int y) { return WindowPixel(pane, x, y); };
+    const auto spoil = [pane] {
+        CClientDC dc(pane);
+        CRect rc;
+        pane->GetClientRect(&rc);
+        dc.PatBlt(0, 0, rc.Width(), rc.Height(), BLACKNESS);
+        pane->ValidateRect(nullptr);
+    };
+    spoil();
+    CRect before;
+    pane->GetClientRect(&before);
+    mainWindow()->resize(mainWindow()->width() + 40, mainWindow()->height() + 30);
+    queuepump::Drain();
+    CRect after;
+    pane->GetClientRect(&after);
+    ASSERT_GT(after.Width(), before.Width());
+    ASSERT_GT(after.Height(), before.Height());
+    EXPECT_EQ(pixel(5, 5), RGB(0, 0, 0)) << "what the view showed before is not painted again";
+    EXPECT_EQ(pixel(before.Width() - 1, before.Height() - 1), RGB(0, 0, 0));
+    EXPECT_EQ(pixel(before.Width(), 5), RGB(255, 255, 255)) << "the strip it newly shows is";
+    EXPECT_EQ(pixel(5, before.Height()), RGB(255, 255, 255));
+
+    spoil();
+    mainWindow()->resize(mainWindow()->width() - 60, mainWindow()->height() - 50);
+    queuepump::Drain();
+    pane->GetClientRect(&after);
+    ASSERT_LT(after.Width(), before.Width());
+    EXPECT_EQ(pixel(5, 5), RGB(0, 0, 0)) << "a smaller view paints nothing";
+    EXPECT_EQ(pixel(after.Width() - 1, after.Height() - 1), RGB(0, 0, 0));
 }
 
 TEST_F(FrameMenuTest, ToolBarButtonsImagesTooltipsAndIdleState)

@@ -138,4 +138,38 @@ TEST(PixelMemory, ImageBelowTwoMiBHoldsOnlyItsPixels)
     EXPECT_EQ(residentPages(image.constBits() + used, prepared - used), 0);
 }
 
+// A window grown step by step paints through an off-screen bitmap of its
+// size at every step: once the first steps have made their blocks, the
+// later ones find memory kept, though each asks for more than the last, and
+// the largest sizes are not pushed out by the smaller ones freed after them.
+TEST(PixelMemory, ImagesGrownStepByStepReuseKeptMemory)
+{
+    GdiTrimImages(0, 0);
+    {
+        // The pool full of the blocks a growing window leaves, larger ones
+        // last; a small one freed after them does not push the largest out.
+        QImage small = GdiNewImage(800, 600);
+        std::vector<QImage> held;
+        for (int width : {1000, 1100, 1600})
+            held.push_back(GdiNewImage(width, width * 3 / 4));
+        for (QImage& image : held)
+            image = QImage();
+        small = QImage();
+    }
+    const GdiPixelStats before = GdiPixelStatistics();
+    EXPECT_FALSE(GdiNewImage(1600, 1200).isNull());
+    EXPECT_EQ(GdiPixelStatistics().reused, before.reused + 1) << "the largest size was kept";
+
+    GdiTrimImages(0, 0);
+    int reused = 0;
+    for (int step = 0; step <= 10; ++step) {
+        const long long was = GdiPixelStatistics().reused;
+        QImage bitmap = GdiNewImage(800 + 80 * step, 600 + 60 * step);
+        ASSERT_FALSE(bitmap.isNull());
+        bitmap.fill(0xFF000000u);
+        reused += int(GdiPixelStatistics().reused - was);
+    }
+    EXPECT_GE(reused, 5) << "most steps fit in memory a step before made";
+}
+
 } // namespace

@@ -196,6 +196,56 @@ TEST_F(PaintTest, ScrollWindowMovesPixelsAndInvalidatesOnlyWhatIsUncovered)
     EXPECT_EQ(u.bottom, 60);
 }
 
+// Scrolling in each direction moves every pixel that stays in view by exactly
+// the shift, overlapping source and destination rows included, and leaves the
+// uncovered part as it was until it is painted.
+TEST_F(PaintTest, ScrollWindowMovesEveryPixelByTheShiftInEachDirection)
+{
+    const QPoint shifts[] = {{0, 7}, {0, -7}, {9, 0}, {-9, 0}, {5, 3}, {-5, 3}, {5, -3}, {-5, -3}, {1, 1}};
+    constexpr int kWidth = 64, kHeight = 48;
+    // A colour of its own for every pixel.
+    const auto colourAt = [](int x, int y) { return RGB(x * 3, y * 5, (x * 7 + y * 11) & 0xFF); };
+    for (const QPoint& d : shifts) {
+        SCOPED_TRACE(testing::Message() << "by " << d.x() << ", " << d.y());
+        HWND h = makeWindow(kWidth, kHeight);
+        drainAll();
+        RECT rc;
+        GetClientRect(h, &rc);
+        ASSERT_EQ(rc.right, kWidth);
+        HDC dc = GetDC(h); // brings the surface to size
+        ReleaseDC(h, dc);
+        UserWindow* w = UserRegistry::find(h);
+        ASSERT_TRUE(w && w->surface);
+        QImage& pixels = w->surface->image;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const COLORREF c = colourAt(x, y);
+                pixels.setPixel(x, y, qRgb(GetRValue(c), GetGValue(c), GetBValue(c)));
+            }
+        ValidateRect(h, nullptr);
+        ASSERT_TRUE(ScrollWindow(h, d.x(), d.y(), nullptr, nullptr));
+        HDC after = GetDC(h);
+        const QImage image = GdiDCImage(after);
+        ReleaseDC(h, after);
+        int wrong = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const int sx = x - d.x(), sy = y - d.y();
+                const bool moved = sx >= 0 && sy >= 0 && sx < kWidth && sy < kHeight;
+                const COLORREF want = moved ? colourAt(sx, sy) : colourAt(x, y);
+                const QRgb got = image.pixel(x, y);
+                if (RGB(qRed(got), qGreen(got), qBlue(got)) != want)
+                    ++wrong;
+            }
+        EXPECT_EQ(wrong, 0);
+        RECT u;
+        ASSERT_TRUE(GetUpdateRect(h, &u, FALSE));
+        EXPECT_EQ(u.right - u.left == kWidth, d.y() != 0) << "the uncovered rows";
+        EXPECT_EQ(u.bottom - u.top == kHeight, d.x() != 0) << "the uncovered columns";
+        DestroyWindow(h);
+    }
+}
+
 // A 50 x 40 child painted black, then resized through `sizes` with nothing
 // drawn between: what every size on the way kept stays black, the rest is
 // white, and the update region reaches the final size.
@@ -232,6 +282,80 @@ TEST_F(PaintTest, ResizeKeepsWhatEverySizeKeptAndInvalidatesTheRest)
         EXPECT_EQ(u.right, c.sizes.back().width());
         EXPECT_EQ(u.bottom, c.sizes.back().height());
     }
+}
+
+// A live resize: ten steps from 800 x 600 to 1600 x 1200 and back. Every
+// step's pixels lie in memory at least as large as the window needs and never
+// more than twice it; a step within the room of the last one moves no pixel
+// (the view keeps its memory), and what was drawn stays while the rest is
+// white. The first surface gets no room: a window that never grows pays
+// nothing for it.
+TEST_F(PaintTest, ResizeStepsGrowTheSurfaceWithRoomAndKeepNoneTheyDoNotNeed)
+{
+    HWND h = makeWindow(800, 600);
+    fillBlack(h);
+    ValidateRect(h, nullptr);
+    const UserWindow* w = UserRegistry::find(h);
+    ASSERT_TRUE(w && w->surface);
+    EXPECT_EQ(w->surface->store.size(), QSize(800, 600)) << "a new surface has no room";
+    std::vector<QSize> steps;
+    for (int i = 1; i <= 10; ++i)
+        steps.emplace_back(800 + 80 * i, 600 + 60 * i);
+    for (int i = 9; i >= 0; --i)
+        steps.emplace_back(800 + 80 * i, 600 + 60 * i);
+    int kept = 0;
+    QSize drawn(800, 600); // what every step since kept
+    for (const QSize& size : steps) {
+        SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
+        const uchar* before = w->surface->store.constBits();
+        MoveWindow(h, 0, 0, size.width(), size.height(), FALSE);
+        RECT rc;
+        GetClientRect(h, &rc);
+        const QSize client(rc.right, rc.bottom);
+        drawn = drawn.boundedTo(client);
+        ASSERT_EQ(surfacePixel(h, 0, 0), kBlack); // brings the surface to size
+        const QImage& store = w->surface->store;
+        EXPECT_EQ(w->surface->image.size(), client);
+        EXPECT_GE(store.width(), client.width());
+        EXPECT_GE(store.height(), client.height());
+        EXPECT_LE(int64_t(store.width()) * store.height(), 2 * int64_t(client.width()) * client.height())
+            << "no memory the window does not need";
+        EXPECT_EQ(w->surface->image.constBits(), store.constBits()) << "the surface is a view of its store";
+        if (store.constBits() == before)
+            ++kept;
+        EXPECT_EQ(surfacePixel(h, drawn.width() - 1, drawn.height() - 1), kBlack);
+        if (drawn.width() < client.width())
+            EXPECT_EQ(surfacePixel(h, drawn.width(), 0), kWhite);
+        if (drawn.height() < client.height())
+            EXPECT_EQ(surfacePixel(h, 0, drawn.height()), kWhite);
+        EXPECT_EQ(surfacePixel(h, client.width() - 1, client.height() - 1),
+                  client == drawn ? kBlack : kWhite);
+    }
+    EXPECT_GE(kept, int(steps.size()) / 2) << "most steps fit in the memory of the last";
+}
+
+// Pixels a step gave up are white when a later step shows them again, even
+// though they are still in the store's memory.
+TEST_F(PaintTest, PixelsAShrinkGaveUpComeBackWhiteWithinTheSameStore)
+{
+    HWND h = makeWindow(400, 300);
+    MoveWindow(h, 0, 0, 600, 450, FALSE); // room to shrink and grow in
+    fillBlack(h);
+    const UserWindow* w = UserRegistry::find(h);
+    ASSERT_TRUE(w && w->surface);
+    const uchar* store = w->surface->store.constBits();
+    ASSERT_NE(store, nullptr);
+    MoveWindow(h, 0, 0, 560, 420, FALSE);
+    ASSERT_EQ(surfacePixel(h, 0, 0), kBlack);
+    MoveWindow(h, 0, 0, 600, 450, FALSE);
+    ASSERT_EQ(surfacePixel(h, 0, 0), kBlack);
+    ASSERT_EQ(w->surface->store.constBits(), store) << "the steps stayed in one store";
+    RECT rc;
+    GetClientRect(h, &rc);
+    EXPECT_EQ(surfacePixel(h, 559, 419), kBlack);
+    EXPECT_EQ(surfacePixel(h, 560, 10), kWhite);
+    EXPECT_EQ(surfacePixel(h, 10, 420), kWhite);
+    EXPECT_EQ(surfacePixel(h, rc.right - 1, rc.bottom - 1), kWhite);
 }
 
 // A window's surface may be made in the memory of one just destroyed: what

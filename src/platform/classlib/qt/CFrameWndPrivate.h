@@ -20,8 +20,13 @@ public:
     void DetachFrame() { m_pFrame = nullptr; }
     CFrameWnd* Frame() const { return m_pFrame; }
 
+    // The frame's window is the central widget; its pane follows its size at
+    // once (see eventFilter).
+    void WatchCentralWidget(QWidget* widget);
+
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

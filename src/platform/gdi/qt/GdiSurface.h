@@ -20,6 +20,10 @@ class QPaintDevice;
 // as whole units fit in the image at `scale`.
 struct GdiSurface {
     QImage image; // QImage::Format_RGB32
+    // The memory behind `image` when the window sized it: `image` is then a
+    // view of its top-left corner that owns nothing, so a live resize can
+    // grow and shrink the view within it without moving a pixel.
+    QImage store;
     GdiScale scale;
     // Told the device rectangle that a drawing call may have changed, so the
     // window can schedule it for presentation. May be empty.
