@@ -503,20 +503,29 @@ def window_round(display, probe_path, name, argv, rows, scale):
 
 def window_figures(build, probe_path, scales, rounds, rows):
     """Medians over interleaved rounds of window_round, by scale and program."""
+    # The text editor is empty, as Slantpad's canvas is, except for scrolling,
+    # where it needs about as much to scroll as the canvas has.
+    plaintext = os.path.join(build, 'bench', 'peers', 'peer_plaintext')
     programs = [
-        ('slantpad', [os.path.join(build, 'src', 'slantpad')]),
-        ('peer_plaintext', [os.path.join(build, 'bench', 'peers', 'peer_plaintext'), '--fill', '--steady']),
-        ('peer_mainwindow', [os.path.join(build, 'bench', 'peers', 'peer_mainwindow')]),
+        ('slantpad', [[os.path.join(build, 'src', 'slantpad')]]),
+        ('peer_plaintext', [[plaintext, '--steady'], [plaintext, '--steady', '--fill']]),
+        ('peer_mainwindow', [[os.path.join(build, 'bench', 'peers', 'peer_mainwindow')]]),
     ]
     results = {}
     for scale in scales:
         display = WindowDisplay(scale)
         try:
-            for name, argv in programs:  # caches filled outside the figures
-                Spawned(display, name, argv).close()
+            for name, argvs in programs:  # caches filled outside the figures
+                Spawned(display, name, argvs[0]).close()
             for n in range(rounds):
-                for name, argv in programs[n % 3:] + programs[:n % 3]:
-                    r = window_round(display, probe_path, name, argv, rows, scale)
+                for name, argvs in programs[n % 3:] + programs[:n % 3]:
+                    if len(argvs) == 1:
+                        r = window_round(display, probe_path, name, argvs[0], rows, scale)
+                    else:
+                        r = window_round(display, probe_path, name, argvs[0], [k for k in rows if k != 'scroll'],
+                                         scale)
+                        if 'scroll' in rows:
+                            r.update(window_round(display, probe_path, name, argvs[1], ['scroll'], scale))
                     for key, value in r.items():
                         results.setdefault((scale, name, key), []).append(value)
                     shown = ', '.join(f'{k} {c:.2f}/{t:.2f}' for k, (c, t) in r.items())
