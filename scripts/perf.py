@@ -19,8 +19,20 @@ plain-text editor and xterm running `cat`, then injects `a` and BackSpace in
 turn with XTEST and polls a 90 x 100 pixel region at the caret with XGetImage
 until it changes. In the two editors the keys go to the end of line 20 when
 there are more lines, so the same text surrounds the edit; the terminal types
-at its prompt. Last it runs editor_bench's typed-character benchmarks and
-prints medians, ratios and whether each goal is met."""
+at its prompt. Then it runs editor_bench's typed-character benchmarks.
+Last come the window figures, on a larger screen of their own under openbox
+at each display scale (1 and 2 unless --scale names one): repaint_probe acts
+on the window of Slantpad, of the text editor (empty, like the canvas, except
+when scrolling: then about as tall as the canvas, with a steady cursor so
+that it goes quiet) and of the plain main window, and reports the program's
+CPU time until it is quiet (no drawing and no CPU for 200 ms) and the time
+from the request to the last drawing the damage extension reports. The
+actions: resizing from 800 x 600 to 1600 x 1200 in ten steps and back (as
+large at scale 2 in Qt's units), covering the window with another and taking
+that away, maximising and restoring, dragging the vertical scroll bar's thumb
+in steps, wheel notches, clicks in the bar's trough and opening print preview
+(Slantpad: File > 打印预览(&V), the editor: Ctrl+P). It prints medians,
+ratios and whether each goal is met; --rows chooses the figures."""
 import argparse
 import json
 import os
