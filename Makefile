@@ -74,9 +74,11 @@ fuzz:
 	  -print_final_stats=1 -artifact_prefix=artifacts/ $(FUZZ_ARGS) corpus ../tests/fuzz/corpus
 
 # Slantpad against a plain Qt main window and a Qt text editor under one Xvfb:
-# first frame, memory, idle CPU and keystroke cost, as medians and ratios.
+# first frame, memory, idle CPU and keystroke cost, then window resizing,
+# exposing, scrolling and print preview, as medians and ratios.
+# PERF_ROWS=window (or keys, start, resize,scroll...) measures only those.
 perf:
-	@scripts/perf $(BUILD)
+	@scripts/perf $(BUILD) $(if $(PERF_ROWS),--rows $(PERF_ROWS))
 
 # A Debian package of the program for /usr, built in build-package/.
 .PHONY: package

@@ -19,8 +19,20 @@ plain-text editor and xterm running `cat`, then injects `a` and BackSpace in
 turn with XTEST and polls a 90 x 100 pixel region at the caret with XGetImage
 until it changes. In the two editors the keys go to the end of line 20 when
 there are more lines, so the same text surrounds the edit; the terminal types
-at its prompt. Last it runs editor_bench's typed-character benchmarks and
-prints medians, ratios and whether each goal is met."""
+at its prompt. Then it runs editor_bench's typed-character benchmarks.
+Last come the window figures, on a larger screen of their own under openbox
+at each display scale (1 and 2 unless --scale names one): repaint_probe acts
+on the window of Slantpad, of the text editor (empty, like the canvas, except
+when scrolling: then about as tall as the canvas, with a steady cursor so
+that it goes quiet) and of the plain main window, and reports the program's
+CPU time until it is quiet (no drawing and no CPU for 200 ms) and the time
+from the request to the last drawing the damage extension reports. The
+actions: resizing from 800 x 600 to 1600 x 1200 in ten steps and back (as
+large at scale 2 in Qt's units), covering the window with another and taking
+that away, maximising and restoring, dragging the vertical scroll bar's thumb
+in steps, wheel notches, clicks in the bar's trough and opening print preview
+(Slantpad: File > 打印预览(&V), the editor: Ctrl+P). It prints medians,
+ratios and whether each goal is met; --rows chooses the figures."""
 import argparse
 import json
 import os
@@ -322,6 +334,220 @@ def keystroke_figures(bench, repetitions, scale=None):
     return figures
 
 
+WINDOW_ROWS = ('resize', 'expose', 'maximise', 'scroll', 'preview')
+RESIZE_STEPS = 10
+
+
+class WindowDisplay(Display):
+    """A screen large enough for a 1600 x 1200 window at the given scale, under
+    openbox: maximising and restoring need a window manager, and resizing
+    goes through one as it does on a desktop."""
+
+    def __init__(self, scale):
+        super().__init__(size=(1800, 1400), scale=scale)
+        ready = os.path.join(self.tmp, 'wm-ready')
+        self.wm = subprocess.Popen(['openbox', '--sm-disable', '--startup', f'touch {ready}'], env=self.env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            xdisplay.wait_for(lambda: os.path.exists(ready) or self.wm.poll() is not None, timeout=20,
+                              what='openbox')
+            if self.wm.poll() is not None:
+                raise RuntimeError('openbox did not start')
+        except BaseException:
+            self.close()
+            raise
+
+    def close(self):
+        xdisplay.stop(self.wm)
+        super().close()
+
+
+class RepaintProbe:
+    """repaint_probe on one program: each action gives the program's CPU time
+    until it is quiet again and the time to the last drawing, in ms."""
+
+    def __init__(self, path, program, wid=0):
+        self.program = program
+        self.proc = subprocess.Popen([path, str(program.pid), str(wid)], env=program.env, stdin=subprocess.PIPE,
+                                     stdout=subprocess.PIPE, text=True)
+        if self.proc.stdout.readline().strip() != 'ready':
+            self.close()
+            raise RuntimeError('repaint_probe did not start')
+        self('wait')  # what start-up left queued
+
+    def ask(self, command):
+        self.proc.stdin.write(command + '\n')
+        self.proc.stdin.flush()
+        return self.proc.stdout.readline().split()
+
+    def __call__(self, command, drawn=False):
+        answer = self.ask(command)
+        if answer[:1] != ['done'] or len(answer) != 4:
+            raise RuntimeError(f'{self.program.name}: repaint_probe answered {" ".join(answer) or "nothing"} '
+                               f'to {command}')
+        cpu, last, damages = int(answer[1]) / 1e6, int(answer[2]) / 1e6, int(answer[3])
+        if drawn and not damages:
+            raise RuntimeError(f'{self.program.name}: nothing was drawn after {command}')
+        return cpu, max(last, 0.0)
+
+    def where(self):
+        answer = self.ask('where')
+        return tuple(int(v) for v in answer[1:5])
+
+    def close(self):
+        if self.proc.stdin:
+            self.proc.stdin.close()
+        self.proc.wait()
+
+
+def mean_of(figures):
+    """Mean CPU and mean time to the last drawing of several actions."""
+    return (statistics.fmean(c for c, _ in figures), statistics.fmean(t for _, t in figures))
+
+
+def scroll_bar(display, wid, scale):
+    """The vertical scroll bar at the window's right edge, from a picture of
+    the window: its column and the ends of the up and the down arrow (y,
+    relative to the window). Both programs use Qt's Fusion bars, whose arrows
+    are the only dark pixels in that column below the bars above."""
+    img = xdisplay.Image(subprocess.run(['import', '-window', wid, '-depth', '8', 'ppm:-'], env=display.env,
+                                        capture_output=True, check=True).stdout)
+    x = img.width - round(7 * scale)
+    dark = [y for y in range(img.height) if max(img.at(x, y)) < 120]
+    if not dark:
+        raise RuntimeError('no vertical scroll bar found')
+    up_end = dark[0]
+    while up_end + 1 in dark:
+        up_end += 1
+    below = [y for y in dark if y > up_end + 100 * scale]
+    if not below:
+        raise RuntimeError('no down arrow found on the vertical scroll bar')
+    return x, up_end, below[0]
+
+
+def window_round(display, probe_path, name, argv, rows, scale):
+    """One start of one program and the window figures it gives, in ms: CPU
+    and time to the last drawing per resize step, expose, maximise, restore,
+    drag step, wheel notch and trough click, and for opening print preview."""
+    program = Spawned(display, name, argv)
+    figures = {}
+    try:
+        probe = RepaintProbe(probe_path, program, program.wid)
+        try:
+            def size(w, h):
+                return round(w * scale), round(h * scale)
+
+            def start_size():
+                probe('resize %d %d' % size(800, 600))
+                if probe.where()[2:] != size(800, 600):
+                    raise RuntimeError(f'{name}: the window did not take the size {size(800, 600)}')
+
+            start_size()
+            if 'resize' in rows:
+                steps = [(800 + 80 * i, 600 + 60 * i) for i in range(1, RESIZE_STEPS + 1)]
+                steps += steps[-2::-1] + [(800, 600)]
+                figures['resize'] = mean_of([probe('resize %d %d' % size(w, h), drawn=w > 800) for w, h in steps])
+                if probe.where()[2:] != size(800, 600):
+                    raise RuntimeError(f'{name}: the resize steps did not end at 800 x 600')
+            x, y, w, h = probe.where()
+            if 'expose' in rows:
+                exposes = []
+                for _ in range(3):
+                    probe(f'cover {x} {y} {w} {h}')
+                    exposes.append(probe('uncover', drawn=True))
+                figures['expose'] = mean_of(exposes)
+            if 'maximise' in rows:
+                maximised, restored = [], []
+                for _ in range(2):
+                    maximised.append(probe('maximise', drawn=True))
+                    if probe.where()[2] <= w:
+                        raise RuntimeError(f'{name}: the window was not maximised')
+                    restored.append(probe('restore', drawn=True))
+                figures['maximise'] = mean_of(maximised)
+                figures['restore'] = mean_of(restored)
+                start_size()
+                x, y, w, h = probe.where()
+            if 'scroll' in rows and name != 'peer_mainwindow':
+                bar, up_end, down_start = scroll_bar(display, program.wid, scale)
+                bx = x + bar
+                # The thumb starts right below the up arrow while the view is at the top.
+                grab = y + up_end + round(12 * scale)
+                travel = round(0.3 * (down_start - up_end))
+                drags = []
+                for start, sign in ((grab, 1), (grab + travel, -1)):
+                    probe(f'press {bx} {start}')
+                    for i in range(1, 11):
+                        drags.append(probe(f'motion {bx} {start + sign * travel * i // 10}', drawn=True))
+                    probe('release')
+                figures['drag'] = mean_of(drags)
+                cx, cy = x + w // 2, y + h // 2
+                wheel = [probe(f'click {cx} {cy} 5', drawn=True) for _ in range(3)]
+                wheel += [probe(f'click {cx} {cy} 4', drawn=True) for _ in range(3)]
+                figures['wheel'] = mean_of(wheel)
+                # Page down in the trough's lower end, page up in its upper end.
+                pages = []
+                for _ in range(3):
+                    pages.append(probe(f'click {bx} {y + down_start - round(10 * scale)} 1', drawn=True))
+                    pages.append(probe(f'click {bx} {y + up_end + round(6 * scale)} 1', drawn=True))
+                figures['page'] = mean_of(pages)
+        finally:
+            probe.close()
+        if 'preview' in rows and name != 'peer_mainwindow':
+            # The preview is a window of its own: watch the whole screen.
+            screen = RepaintProbe(probe_path, program)
+            try:
+                if name == 'slantpad':
+                    screen('key Alt_L+f', drawn=True)  # File menu open; then its 打印预览(&V)
+                    figures['preview'] = screen('key v', drawn=True)
+                else:
+                    figures['preview'] = screen('key Control_L+p', drawn=True)
+            finally:
+                screen.close()
+            windows = display.xdotool('search', '--onlyvisible', '--pid', program.pid).split()
+            if len(windows) < 2:
+                raise RuntimeError(f'{name}: no print preview window')
+        if program.proc.poll() is not None:
+            raise RuntimeError(f'{name} ended during the window figures (exit {program.proc.returncode})')
+        return figures
+    finally:
+        program.close()
+
+
+def window_figures(build, probe_path, scales, rounds, rows):
+    """Medians over interleaved rounds of window_round, by scale and program."""
+    # The text editor is empty, as Slantpad's canvas is, except for scrolling,
+    # where it needs about as much to scroll as the canvas has.
+    plaintext = os.path.join(build, 'bench', 'peers', 'peer_plaintext')
+    programs = [
+        ('slantpad', [[os.path.join(build, 'src', 'slantpad')]]),
+        ('peer_plaintext', [[plaintext, '--steady'], [plaintext, '--steady', '--fill']]),
+        ('peer_mainwindow', [[os.path.join(build, 'bench', 'peers', 'peer_mainwindow')]]),
+    ]
+    results = {}
+    for scale in scales:
+        display = WindowDisplay(scale)
+        try:
+            for name, argvs in programs:  # caches filled outside the figures
+                Spawned(display, name, argvs[0]).close()
+            for n in range(rounds):
+                for name, argvs in programs[n % 3:] + programs[:n % 3]:
+                    if len(argvs) == 1:
+                        r = window_round(display, probe_path, name, argvs[0], rows, scale)
+                    else:
+                        r = window_round(display, probe_path, name, argvs[0], [k for k in rows if k != 'scroll'],
+                                         scale)
+                        if 'scroll' in rows:
+                            r.update(window_round(display, probe_path, name, argvs[1], ['scroll'], scale))
+                    for key, value in r.items():
+                        results.setdefault((scale, name, key), []).append(value)
+                    shown = ', '.join(f'{k} {c:.2f}/{t:.2f}' for k, (c, t) in r.items())
+                    print(f'window round {n + 1}/{rounds} at scale {scale:g} {name} (CPU/last drawing ms): {shown}',
+                          flush=True)
+        finally:
+            display.close()
+    return {k: (statistics.median(c for c, _ in v), statistics.median(t for _, t in v)) for k, v in results.items()}
+
+
 def med(results, key):
     values = [r[key] for r in results if key in r]
     return statistics.median(values) if values else None
@@ -341,11 +567,30 @@ def main():
     parser.add_argument('--key-rounds', type=int, default=5, help='key-to-pixel measurements per program and size')
     parser.add_argument('--only-keys', action='store_true', help='measure key to pixel only')
     parser.add_argument('--cycles', type=int, default=2000, help='edits of the cycle run (0: none)')
+    parser.add_argument('--rows', default='keys,start,window',
+                        help='which figures, comma-separated: keys (key to pixel), start (first frame, memory, idle '
+                             'CPU, cycle run, keystrokes), window (resize, expose, maximise, scrolling, print '
+                             'preview); also the window figures alone, e.g. resize,scroll')
+    parser.add_argument('--window-rounds', type=int, default=3, help='interleaved rounds of the window figures')
+    parser.add_argument('--window-scales', default='1,2',
+                        help='display scales of the window figures (--scale, when given, replaces them)')
     args = parser.parse_args()
+    chosen = set(args.rows.split(','))
+    if 'window' in chosen:
+        chosen |= set(WINDOW_ROWS)
+    unknown = chosen - {'keys', 'start', 'window', *WINDOW_ROWS}
+    if unknown:
+        parser.error(f'unknown rows: {", ".join(sorted(unknown))}')
+    if args.only_keys:
+        chosen = {'keys'}
+    do_keys, do_start = 'keys' in chosen, 'start' in chosen
+    window_rows = [r for r in WINDOW_ROWS if r in chosen]
+    window_scales = [args.scale] if args.scale else [float(v) for v in args.window_scales.split(',')]
     build = os.path.abspath(args.build)
     probe = os.path.join(build, 'bench', 'peers', 'first_frame_probe')
     bench = os.path.join(build, 'bench', 'editor_bench')
     key_probe = os.path.join(build, 'bench', 'peers', 'key_to_pixel_probe')
+    repaint_probe = os.path.join(build, 'bench', 'peers', 'repaint_probe')
     key_programs = [
         ('slantpad', [os.path.join(build, 'src', 'slantpad')]),
         ('plaintext', [os.path.join(build, 'bench', 'peers', 'peer_plaintext')]),
@@ -356,63 +601,76 @@ def main():
         Program('peer_mainwindow', os.path.join(build, 'bench', 'peers', 'peer_mainwindow'), SILVER, False),
         Program('peer_plaintext', os.path.join(build, 'bench', 'peers', 'peer_plaintext'), WHITE, True),
     ]
-    for path in [probe, bench, key_probe, key_programs[2][1][0]] + [p.path for p in programs]:
+    needed = [p.path for p in programs]
+    needed += [probe, key_probe, key_programs[2][1][0]] if do_keys else []
+    needed += [probe, bench] if do_start else []
+    needed += [repaint_probe] if window_rows else []
+    for path in needed:
         if not os.access(path, os.X_OK):
             sys.exit(f'perf: {path} is missing; build it first')
 
-    display = Display(scale=args.scale)
     results = {p.name: [] for p in programs}
     key_times = {}
+    cycles = {}
+    display = Display(scale=args.scale) if do_keys or do_start else None
     try:
         # Font and shader caches are filled once, outside the figures.
-        for p in programs:
+        for p in programs if display else []:
             Run(display, probe, p).close()
-        for n in range(args.key_rounds):
+        for n in range(args.key_rounds if do_keys else 0):
             for lines in KEY_LINES:
                 for name, argv in key_programs:
                     median, _ = key_to_pixel(display, key_probe, name, argv, lines, args.keys)
                     key_times.setdefault((name, lines), []).append(median)
                     print(f'key to pixel {n + 1}/{args.key_rounds} {name} at {lines} lines: {median:.3f} ms',
                           flush=True)
-        for n in range(0 if args.only_keys else args.rounds):
+        for n in range(args.rounds if do_start else 0):
             order = programs[n % len(programs):] + programs[:n % len(programs)]
             for p in order:
                 r = measure(display, probe, p, args.lines, args.idle)
                 results[p.name].append(r)
                 figures = ', '.join(f'{k} {v:.1f}' for k, v in r.items())
                 print(f'round {n + 1}/{args.rounds} {p.name}: {figures}', flush=True)
-        cycles = {}
-        if args.cycles > 0 and not args.only_keys:
+        if args.cycles > 0 and do_start:
             for p in (programs[0], programs[2]):
                 cycles[p.name] = cycle_run(display, probe, p, args.cycles)
                 curve = ', '.join(f'{c} {kb / 1024:.1f}' for c, kb in cycles[p.name])
                 print(f'cycle run {p.name}: resident MiB at cycle {curve}', flush=True)
     finally:
-        display.close()
-    keys = {} if args.only_keys else keystroke_figures(bench, args.repetitions, args.scale)
+        if display:
+            display.close()
+    keys = keystroke_figures(bench, args.repetitions, args.scale) if do_start else {}
+    windows = window_figures(build, repaint_probe, window_scales, args.window_rounds, window_rows) \
+        if window_rows else {}
 
     s, w, e = results['slantpad'], results['peer_mainwindow'], results['peer_plaintext']
     rows = []
     failed = []
     kt = {k: statistics.median(v) for k, v in key_times.items()}
 
-    def row(label, ours, peer_name, peer, goal_ratio=None, extra_ok=True, unit='', digits=2):
+    def row(label, ours, peer_name, peer, goal_ratio=None, extra_ok=True, unit='', digits=2, bar=None):
         ratio = ours / peer if peer else (1.0 if not ours else float('inf'))
         ok = extra_ok and (goal_ratio is None or ratio <= goal_ratio)
         goal = f'<= {goal_ratio:g} x' if goal_ratio is not None else ''
+        verdict = 'ok' if ok else 'MISSED'
+        if bar is not None:
+            goal += f' (bar {bar:g} x)'
+            if not ok and extra_ok and ratio <= bar:
+                verdict = 'bar only'
         rows.append((label, f'{ours:.{digits}f}{unit}', peer_name, f'{peer:.{digits}f}{unit}', f'{ratio:.2f}', goal,
-                     'ok' if ok else 'MISSED'))
-        if not ok:
+                     verdict))
+        if verdict == 'MISSED':
             failed.append(label)
 
-    for lines in KEY_LINES:
+    for lines in KEY_LINES if do_keys else ():
         row(f'key to pixel at {lines} lines (ms)', kt[('slantpad', lines)], 'plaintext', kt[('plaintext', lines)], 1.0,
             digits=3)
         row(f'key to pixel at {lines} lines (ms)' + ('' if lines < 100 else ', info'), kt[('slantpad', lines)],
             'xterm', kt[('xterm', lines)], 1.5 if lines < 100 else None, digits=3)
-    row(f'key to pixel at {KEY_LINES[-1]} lines (ms)', kt[('slantpad', KEY_LINES[-1])], 'slantpad at 1 line',
-        kt[('slantpad', 1)], 1.2, digits=3)
-    if not args.only_keys:
+    if do_keys:
+        row(f'key to pixel at {KEY_LINES[-1]} lines (ms)', kt[('slantpad', KEY_LINES[-1])], 'slantpad at 1 line',
+            kt[('slantpad', 1)], 1.2, digits=3)
+    if do_start:
         row('first frame (ms)', med(s, 'first_frame_ms'), 'mainwindow', med(w, 'first_frame_ms'), 1.1)
         row('first frame (ms), info', med(s, 'first_frame_ms'), 'plaintext', med(e, 'first_frame_ms'))
         row('window mapped (ms), info', med(s, 'mapped_ms'), 'mainwindow', med(w, 'mapped_ms'))
@@ -435,12 +693,43 @@ def main():
             ours, peer = keys.get(('BM_TypedCharacter', lines)), keys.get(('BM_PeerTypedCharacter', lines))
             if ours is not None and peer is not None:
                 row(f'keystroke at {lines} lines (us)', ours, 'plaintext', peer, 1.0)
+    # Goals only where the brief of the work gives them: resizing, exposing
+    # and scrolling against the text editor; the rest is information.
+    window_labels = [
+        ('resize', f'resize step, {RESIZE_STEPS} up and back', 1.0),
+        ('expose', 'expose after a cover goes', 1.0),
+        ('maximise', 'maximise', None),
+        ('restore', 'restore', None),
+        ('drag', 'scroll-bar drag step', 1.0),
+        ('wheel', 'wheel notch', 1.0),
+        ('page', 'trough click (page)', 1.0),
+        ('preview', 'open print preview', None),
+    ]
+    for scale in window_scales if window_rows else ():
+        for key, label, goal in window_labels:
+            ours = windows.get((scale, 'slantpad', key))
+            if ours is None:
+                continue
+            for peer_name, short in (('peer_plaintext', 'plaintext'), ('peer_mainwindow', 'mainwindow')):
+                peer = windows.get((scale, peer_name, key))
+                if peer is None:
+                    continue
+                g = goal if short == 'plaintext' else None
+                info = '' if g is not None else ', info'
+                row(f'{label}: CPU at scale {scale:g} (ms){info}', ours[0], short, peer[0], g, bar=g and 1.2)
+                row(f'{label}: to last drawing at scale {scale:g} (ms){info}', ours[1], short, peer[1], g,
+                    bar=g and 1.2)
 
     print()
     if args.scale:
         print(f'Display scale {args.scale:g}')
-    print(f'Key to pixel: median of {args.keys} keys, median of {args.key_rounds} measurements per program and size')
-    if not args.only_keys:
+    if do_keys:
+        print(f'Key to pixel: median of {args.keys} keys, median of {args.key_rounds} measurements per program and '
+              'size')
+    if window_rows:
+        print(f'Window figures: means per action, medians of {args.window_rounds} interleaved rounds, under openbox; '
+              'CPU until quiet (200 ms without drawing or CPU), time from the request to the last drawing')
+    if do_start:
         print(f'Medians of {args.rounds} rounds (keystrokes: median of {args.repetitions} repetitions of editor_bench)')
     header = ('measure', 'slantpad', 'peer', 'peer value', 'ratio', 'goal', '')
     widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]
