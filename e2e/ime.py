@@ -335,15 +335,22 @@ def commit_and_check(s, area, when):
     return img, check_two_glyphs(img, area, f'while editing {when}')
 
 
+def start_composing(s, ime, method):
+    """Starts the program with the input method, at angle 0, and composes at
+    a canvas point; returns the window, that point and the area around it."""
+    wid, (cx, cy) = start_program(s, ime)
+    set_angle_zero(s, wid)
+    ax, ay = cx + 300, cy + 300
+    area = (ax - 60, ay - 60, ax + 200, ay + 60)
+    compose(s, ime, method, wid, (ax, ay), area)
+    return wid, (ax, ay), area
+
+
 def scenario_input_method(program, method):
     with Session(program) as s:
         ime = METHODS[method](s.env, s.tmp)
         try:
-            wid, (cx, cy) = start_program(s, ime)
-            set_angle_zero(s, wid)
-            ax, ay = cx + 300, cy + 300
-            area = (ax - 60, ay - 60, ax + 200, ay + 60)
-            compose(s, ime, method, wid, (ax, ay), area)
+            wid, (ax, ay), area = start_composing(s, ime, method)
             img = s.wait_pixels(lambda i: composition_ink(i, ax, ay) > 40, timeout=15,
                                 what='the composition beside the caret')
             s.screenshot(os.path.join(s.tmp, f'{method}-composing.png'))
@@ -370,11 +377,7 @@ def scenario_killed(program, method):
     with Session(program) as s:
         ime = METHODS[method](s.env, s.tmp)
         try:
-            wid, (cx, cy) = start_program(s, ime)
-            set_angle_zero(s, wid)
-            ax, ay = cx + 300, cy + 300
-            area = (ax - 60, ay - 60, ax + 200, ay + 60)
-            compose(s, ime, method, wid, (ax, ay), area)
+            wid, (ax, ay), area = start_composing(s, ime, method)
             s.wait_pixels(lambda i: composition_ink(i, ax, ay) > 40, timeout=15,
                           what='the composition beside the caret')
             shown = wait_for(lambda: popups(s, wid), what='the composition window')
@@ -390,7 +393,7 @@ def scenario_killed(program, method):
             s.wait_pixels(lambda i: i.count(spot, is_silver) == width * height, timeout=10,
                           what=f'the canvas where the composition window was, {spot}')
             # The next click must not bring an old pre-edit back beside the caret.
-            bx, by = cx + 120, cy + 160
+            bx, by = ax - 180, ay - 140  # the canvas point (120, 160)
             area2 = (bx - 60, by - 60, bx + 200, by + 60)
             s.click(bx, by)
             s.wait_pixels(lambda i: has_frame(i, area2), what='the editing frame at the second click')

@@ -90,6 +90,20 @@ protected:
         RECT r{};
         return ::GetUpdateRect(Hwnd(), &r, FALSE) && r.right > r.left && r.bottom > r.top;
     }
+    // Types `text` at a click, ends editing, lets the view repaint and prints
+    // without the dialog to out.pdf in `dir`; returns the PDF's path.
+    QString EditAndPrint(const QTemporaryDir& dir, const char16_t* text)
+    {
+        PostChars(Hwnd(), text);
+        PostEscape(Hwnd());
+        Click(200, 300);
+        Repaint();
+        const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
+        AfxSetPrintToFile(FromQString(pdf));
+        m_view->SendMessage(WM_COMMAND, ID_FILE_PRINT_DIRECT);
+        AfxSetPrintToFile(CString());
+        return pdf;
+    }
     // The print preview's page picture, its dialog at `size`, the page fitted
     // to the width or, with `whole`, all of it to the view.
     QImage GrabPreview(QSize size, bool whole)
@@ -463,19 +477,11 @@ TEST_F(SlantpadViewTest, PrintedCanvasSpansThePrintableWidthOfAnA4PageAsVectors)
         QStandardPaths::findExecutable(QStringLiteral("pdfimages")).isEmpty())
         GTEST_SKIP() << "poppler-utils is not installed";
     Make(600, 500);
-    PostChars(Hwnd(), u"Print me");
-    PostEscape(Hwnd());
-    Click(200, 300);
-    Repaint();
-
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
     AfxGetPrinter()->setPageSize(QPageSize(QPageSize::A4));
     AfxGetPrinter()->setPageOrientation(QPageLayout::Portrait);
-    AfxSetPrintToFile(FromQString(pdf));
-    m_view->SendMessage(WM_COMMAND, ID_FILE_PRINT_DIRECT);
-    AfxSetPrintToFile(CString());
+    const QString pdf = EditAndPrint(dir, u"Print me");
     ASSERT_FALSE(AfxLastPrintFailed());
 
     const PdfPage page = ReadPdf(pdf, dir.path());
@@ -625,17 +631,9 @@ TEST_P(SlantpadViewPaper, ThePrintedPdfShowsTheWholeCanvasWithItsBorder)
     if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
         GTEST_SKIP() << "poppler-utils is not installed";
     Make(600, 500);
-    PostChars(Hwnd(), u"Fits\nthe page");
-    PostEscape(Hwnd());
-    Click(200, 300);
-    Repaint();
-
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
-    AfxSetPrintToFile(FromQString(pdf));
-    m_view->SendMessage(WM_COMMAND, ID_FILE_PRINT_DIRECT);
-    AfxSetPrintToFile(CString());
+    const QString pdf = EditAndPrint(dir, u"Fits\nthe page");
     ASSERT_FALSE(AfxLastPrintFailed());
 
     const PdfPage page = ReadPdf(pdf, dir.path());
