@@ -875,7 +875,8 @@ def scenario_print_fails(sc):
             if before is not None:
                 check(open(path, 'rb').read() == before, f'{what}: the file keeps its bytes')
             folder = os.path.dirname(path)
-            left = [n for n in os.listdir(folder) if n.endswith('.part')] if os.path.isdir(folder) else []
+            names = os.listdir(folder) if os.path.isdir(folder) else []
+            left = [n for n in names if n.startswith('.') and n.endswith('.tmp')]
             check(not left, f'{what}: nothing left behind: {left}')
 
 
@@ -909,7 +910,7 @@ def scenario_print_two_instances(sc):
             check(out.returncode == 0, f'round {attempt}: a whole PDF: {out.stderr}')
             titles = [line.partition(':')[2].strip() for line in out.stdout.splitlines() if line.startswith('Title:')]
             check(titles and titles[0] in ('first.txt', 'second.txt'), f'round {attempt}: titled {titles}')
-            left = [n for n in os.listdir(s.tmp) if n.endswith('.part')]
+            left = [n for n in os.listdir(s.tmp) if n.endswith('.tmp') and n.startswith('.')]
             check(not left, f'round {attempt}: nothing left behind: {left}')
 
 

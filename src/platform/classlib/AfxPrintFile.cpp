@@ -2,14 +2,10 @@
 
 #include "CStringQt.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -48,10 +44,7 @@ void AfxPrintFile::discard()
         ::close(m_fd);
         m_fd = -1;
     }
-    if (!m_nativeTemporary.isEmpty())
-        ::unlink(m_nativeTemporary.constData());
-    m_temporary.clear();
-    m_nativeTemporary.clear();
+    m_replacement.Cancel();
     m_tail.clear();
     QIODevice::close();
 }
@@ -66,8 +59,6 @@ bool AfxPrintFile::open(OpenMode mode)
     }
     m_nativeTarget = QFile::encodeName(m_target);
 
-    mode_t keptMode = 0;
-    bool replacing = false;
     struct stat st {};
     if (::stat(m_nativeTarget.constData(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) {
@@ -94,44 +85,19 @@ bool AfxPrintFile::open(OpenMode mode)
             fail(CFileException::accessDenied, EACCES);
             return false;
         }
-        // Through a link the file it names is replaced, not the link.
-        if (char* real = ::realpath(m_nativeTarget.constData(), nullptr)) {
-            m_nativeTarget = QByteArray(real);
-            std::free(real);
-        }
-        keptMode = st.st_mode & 07777;
-        replacing = true;
     } else if (errno != ENOENT) {
         const int error = errno;
         fail(CFileException::OsErrorToException(error), error);
         return false;
     }
-
-    const QString target = QFile::decodeName(m_nativeTarget);
-    const QFileInfo info(target);
-    const QString stem = QStringLiteral(".") + info.fileName().left(100) + QStringLiteral(".");
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString name = info.dir().filePath(
-            stem + QString::number(QRandomGenerator::global()->generate(), 16) + QStringLiteral(".part"));
-        const QByteArray native = QFile::encodeName(name);
-        // 0666 less the umask, as any new file gets.
-        const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            const int error = errno;
-            if (error == EEXIST)
-                continue;
-            fail(CauseOfCreate(error), error);
-            return false;
-        }
-        if (replacing)
-            ::fchmod(fd, keptMode);
-        m_fd = fd;
-        m_temporary = name;
-        m_nativeTemporary = native;
-        return QIODevice::open(mode | QIODevice::WriteOnly | QIODevice::Unbuffered);
+    // Through a link the file it names is replaced, not the link; the file
+    // keeps its permissions.
+    if (!m_replacement.Open(m_nativeTarget.toStdString())) {
+        const int error = errno;
+        fail(CauseOfCreate(error), error);
+        return false;
     }
-    fail(CFileException::genericException, EEXIST);
-    return false;
+    return QIODevice::open(mode | QIODevice::WriteOnly | QIODevice::Unbuffered);
 }
 
 void AfxPrintFile::close()
@@ -146,15 +112,22 @@ qint64 AfxPrintFile::readData(char*, qint64)
 
 qint64 AfxPrintFile::writeData(const char* data, qint64 size)
 {
-    if (m_fd < 0 || m_error.m_cause != CFileException::none)
+    if ((m_fd < 0 && !m_replacement.IsOpen()) || m_error.m_cause != CFileException::none)
         return -1;
+    if (m_replacement.IsOpen()) {
+        if (!m_replacement.Write(data, size_t(size))) {
+            const int error = errno;
+            fail(CFileException::OsErrorToException(error), error);
+            return -1;
+        }
+        keepTail(data, size);
+        return size;
+    }
     // A pipe whose reader went away answers EPIPE rather than end the program.
     sigset_t pipeSignal, previous;
     sigemptyset(&pipeSignal);
     sigaddset(&pipeSignal, SIGPIPE);
-    const bool direct = m_temporary.isEmpty();
-    if (direct)
-        pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
     qint64 done = 0;
     int error = 0;
     while (done < size) {
@@ -167,54 +140,52 @@ qint64 AfxPrintFile::writeData(const char* data, qint64 size)
         }
         done += n;
     }
-    if (direct) {
-        if (error == EPIPE && !sigismember(&previous, SIGPIPE)) {
-            const timespec now{};
-            sigtimedwait(&pipeSignal, nullptr, &now);
-        }
-        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (error == EPIPE && !sigismember(&previous, SIGPIPE)) {
+        const timespec now{};
+        sigtimedwait(&pipeSignal, nullptr, &now);
     }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (error != 0) {
         fail(CFileException::OsErrorToException(error), error);
         return -1;
     }
+    keepTail(data, size);
+    return done;
+}
+
+void AfxPrintFile::keepTail(const char* data, qint64 size)
+{
     m_tail.append(data + std::max<qint64>(0, size - kTailSize), int(std::min<qint64>(size, kTailSize)));
     if (m_tail.size() > kTailSize)
         m_tail.remove(0, m_tail.size() - kTailSize);
-    return done;
 }
 
 bool AfxPrintFile::commit()
 {
-    if (m_fd < 0) {
+    if (m_fd < 0 && !m_replacement.IsOpen()) {
         fail(CFileException::genericException, 0);
         return false;
     }
     // A writer that stopped early leaves a document without its end mark.
     if (!m_tail.contains("%%EOF"))
         fail(CFileException::genericException, 0);
-    const bool replacing = !m_temporary.isEmpty();
-    if (replacing && m_error.m_cause == CFileException::none && ::fsync(m_fd) != 0 && errno != EINVAL) {
-        const int error = errno;
-        fail(CFileException::OsErrorToException(error), error);
-    }
-    const int fd = m_fd;
-    m_fd = -1;
-    if (::close(fd) != 0 && errno != EINTR) {
-        const int error = errno;
-        fail(CFileException::OsErrorToException(error), error);
-    }
-    if (replacing && m_error.m_cause == CFileException::none &&
-        ::rename(m_nativeTemporary.constData(), m_nativeTarget.constData()) != 0) {
-        const int error = errno;
-        fail(CauseOfCreate(error), error);
+    if (m_replacement.IsOpen()) {
+        if (m_error.m_cause == CFileException::none && !m_replacement.Commit()) {
+            const int error = errno;
+            fail(CauseOfCreate(error), error);
+        }
+    } else {
+        const int fd = m_fd;
+        m_fd = -1;
+        if (::close(fd) != 0 && errno != EINTR) {
+            const int error = errno;
+            fail(CFileException::OsErrorToException(error), error);
+        }
     }
     if (m_error.m_cause != CFileException::none) {
         discard();
         return false;
     }
-    m_temporary.clear();
-    m_nativeTemporary.clear();
     QIODevice::close();
     return true;
 }

@@ -458,9 +458,10 @@ TEST_F(PrintTest, ThePdfIsTitledWithTheDocumentsTitle)
     }
 }
 
+// The hidden files a print may leave behind: its new document's temporaries.
 QStringList PartFiles(const QString& folder)
 {
-    return QDir(folder).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden);
+    return QDir(folder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
 }
 
 TEST_F(PrintTest, APrintedPdfReplacesTheFileAndKeepsItsPermissions)

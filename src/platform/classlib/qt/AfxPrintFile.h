@@ -1,11 +1,12 @@
 // The file a print job writes its PDF into. A regular file is written as a
-// new file beside it that takes its place only once the whole document is
-// in, so a failed job leaves the old file as it was and two jobs printing
+// new file beside it (AfxSaveFile) that takes its place only once the whole
+// document is in, so a failed job leaves the old file as it was and two jobs printing
 // to one file at once each leave a whole document, never a mix of the two.
 // A device or a pipe is written straight. The first system error is kept,
 // so that a failure can say why.
 #pragma once
 
+#include "AfxSaveFile.h"
 #include "CFile.h"
 
 #include <QIODevice>
@@ -38,12 +39,12 @@ protected:
 private:
     void fail(CFileException::Cause cause, int osError);
     void discard();
+    void keepTail(const char* data, qint64 size);
 
-    QString m_target;    // as given
-    QString m_temporary; // the new file beside the target; empty when written straight
+    QString m_target; // as given
     QByteArray m_nativeTarget;
-    QByteArray m_nativeTemporary;
-    int m_fd = -1;
+    AfxSaveFile m_replacement; // a regular file's new content, beside it
+    int m_fd = -1;             // a device or pipe, written straight
     QByteArray m_tail;   // the last bytes written, for the document's end mark
     CFileException m_error;
 };
