@@ -34,6 +34,10 @@ struct Pool {
     Block kept[kKept];
     int preparing = 0;
     GdiPixelStats stats;
+    // Trims so far, and the largest block the last one let stay: a block
+    // prepared for a size the window has since left is not kept.
+    unsigned trims = 0;
+    size_t trimLimit = 0;
 };
 
 // Never destroyed: a helper may still hand in a block while the process ends.
@@ -141,7 +145,7 @@ void releaseBlock(void* info)
     delete block;
 }
 
-void prepare(size_t length, int count)
+void prepare(size_t length, int count, unsigned trimsAtStart)
 {
     const size_t page = pageSize();
     for (int i = 0; i < count; ++i) {
@@ -151,7 +155,16 @@ void prepare(size_t length, int count)
             auto* bytes = static_cast<volatile unsigned char*>(block.base);
             for (size_t at = 0; at < block.length; at += page)
                 bytes[at] = 0;
-            keepOrUnmap(block);
+            bool stale = false;
+            {
+                Pool& p = pool();
+                std::lock_guard<std::mutex> lock(p.mutex);
+                stale = p.trims != trimsAtStart && block.length > p.trimLimit;
+            }
+            if (stale)
+                munmap(block.base, block.length);
+            else
+                keepOrUnmap(block);
         }
         Pool& p = pool();
         std::lock_guard<std::mutex> lock(p.mutex);
@@ -207,6 +220,7 @@ void GdiPrepareImages(int width, int height, int count)
         return;
     Pool& p = pool();
     int wanted = count;
+    unsigned trims = 0;
     {
         std::lock_guard<std::mutex> lock(p.mutex);
         for (const Block& slot : p.kept)
@@ -216,9 +230,10 @@ void GdiPrepareImages(int width, int height, int count)
         if (wanted <= 0)
             return;
         p.preparing += wanted;
+        trims = p.trims;
     }
     try {
-        std::thread(prepare, length, wanted).detach();
+        std::thread(prepare, length, wanted, trims).detach();
     } catch (const std::system_error&) {
         // No thread to spare: the images are made when asked for.
         std::lock_guard<std::mutex> lock(p.mutex);
@@ -236,6 +251,8 @@ void GdiTrimImages(int width, int height)
     {
         Pool& p = pool();
         std::lock_guard<std::mutex> lock(p.mutex);
+        ++p.trims;
+        p.trimLimit = limit;
         for (int i = 0; i < kKept; ++i)
             if (p.kept[i].base && p.kept[i].length > limit)
                 std::swap(gone[i], p.kept[i]);

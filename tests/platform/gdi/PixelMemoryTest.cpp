@@ -173,3 +173,20 @@ TEST(PixelMemory, ImagesGrownStepByStepReuseKeptMemory)
 }
 
 } // namespace
+
+namespace {
+
+// Memory prepared for a large window that shrinks before it is ready is not
+// kept: the shrink's trim stands for it too.
+TEST(PixelMemory, MemoryPreparedBeforeAShrinkIsNotKept)
+{
+    GdiTrimImages(0, 0);
+    GdiPrepareImages(3000, 2000, 2);
+    GdiTrimImages(300, 200);
+    GdiFinishPreparing();
+    const GdiPixelStats before = GdiPixelStatistics();
+    EXPECT_FALSE(GdiNewImage(3000, 2000).isNull());
+    EXPECT_EQ(GdiPixelStatistics().reused, before.reused) << "no memory of the large size was kept";
+}
+
+} // namespace
