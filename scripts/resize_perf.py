@@ -10,6 +10,8 @@ the step's cost. Runs of the two programs alternate; the script prints the
 median per step of each program over all its runs and the ratio."""
 import argparse
 import os
+import signal
+import subprocess
 import statistics
 import sys
 import time
@@ -47,18 +49,26 @@ def wait_quiet(pid, quiet, timeout=30):
     raise RuntimeError('the program did not go quiet')
 
 
-def run_once(display, name, argv, scale, quiet):
+def run_once(display, name, argv, scale, quiet, record=None):
     program = perf.Spawned(display, name, argv)
     try:
         steps = sizes(scale)
         display.xdotool('windowsize', program.wid, *steps[0])
         before = wait_quiet(program.pid, quiet)
         costs = []
+        recorder = None
+        if record:
+            recorder = subprocess.Popen(['perf', 'record', '-q', '-F', '4000', '--call-graph', os.environ.get('RESIZE_CALLGRAPH', 'fp'), '-p', str(program.pid),
+                                         '-o', record], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(0.5)  # perf has no ready signal; a late start only loses samples
         for w, h in steps[1:]:
             display.xdotool('windowsize', program.wid, w, h)
             after = wait_quiet(program.pid, quiet)
             costs.append((after - before) / 1e6)
             before = after
+        if recorder:
+            recorder.send_signal(signal.SIGINT)
+            recorder.wait()
         if program.proc.poll() is not None:
             raise RuntimeError(f'{name} ended during the run')
         return costs
@@ -74,15 +84,13 @@ def main():
     parser.add_argument('--scale', type=float, default=1.0)
     parser.add_argument('--quiet', type=float, default=0.2, help='seconds without CPU that end a step')
     parser.add_argument('--only', choices=('slantpad', 'plaintext'), help='measure one program only')
-    parser.add_argument('--wrap', default='', help='command line the programs run under, e.g. "perf record -g --"')
+    parser.add_argument('--record', help='perf data file prefix: each program\'s steps of the last run are recorded')
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     programs = [
         ('slantpad', [os.path.join(build, 'src', 'slantpad')]),
         ('plaintext', [os.path.join(build, 'bench', 'peers', 'peer_plaintext')]),
     ]
-    if args.wrap:
-        programs = [(name, args.wrap.split() + argv) for name, argv in programs]
     if args.only:
         programs = [p for p in programs if p[0] == args.only]
     display = perf.Display(size=(END[0] + 100, END[1] + 100), scale=args.scale if args.scale != 1 else None)
@@ -92,7 +100,8 @@ def main():
             perf.Spawned(display, name, argv).close()
         for n in range(args.runs):
             for name, argv in programs:
-                costs = run_once(display, name, argv, args.scale, args.quiet)
+                record = f'{args.record}.{name}' if args.record and n == args.runs - 1 else None
+                costs = run_once(display, name, argv, args.scale, args.quiet, record)
                 per_run[name].append(statistics.median(costs))
                 print(f'run {n + 1}/{args.runs} {name}: median {statistics.median(costs):.2f} ms per step, '
                       f'grow {statistics.median(costs[:STEPS]):.2f}, shrink {statistics.median(costs[STEPS:]):.2f}',
