@@ -463,9 +463,10 @@ int GdiDC::intersectClip(int l, int t, int r, int b)
 QImage* GdiDC::image()
 {
     QImage* img = nullptr;
-    if (m_kind == Kind::Surface && m_surface)
+    if (m_kind == Kind::Surface && m_surface) {
+        m_surface->whiten();
         img = &m_surface->image;
-    else if (m_kind == Kind::Memory && m_state.bitmap)
+    } else if (m_kind == Kind::Memory && m_state.bitmap)
         img = &m_state.bitmap->image;
     if (!img || img->isNull())
         return nullptr;
@@ -776,6 +777,10 @@ bool GdiDC::bitBlt(int x, int y, int w, int h, GdiDC* src, int xs, int ys, DWORD
     }
     if (target.isEmpty())
         return true;
+    if (useS && takesWholePicture(target, *src, *simg, sp - dr.topLeft(), idx)) {
+        touched(target);
+        return true;
+    }
     const uint32_t pattern = m_state.brush && !m_state.brush->isNull() ? toPixel(m_state.brush->color) : 0;
 
     if (m_kind == Kind::Device) {
@@ -786,6 +791,13 @@ bool GdiDC::bitBlt(int x, int y, int w, int h, GdiDC* src, int xs, int ys, DWORD
         return true;
     }
 
+    const bool white = idx == 0xFF || (idx == 0xF0 && (pattern & 0xFFFFFFu) == 0xFFFFFFu);
+    if (!useS && white && m_kind == Kind::Surface && m_surface && m_surface->blank) {
+        // White on white (a new window's background erased): the pixels may
+        // stay unwritten.
+        touched(target);
+        return true;
+    }
     QImage* dimg = image();
     if (!dimg)
         return true;
@@ -824,6 +836,28 @@ bool GdiDC::bitBlt(int x, int y, int w, int h, GdiDC* src, int xs, int ys, DWORD
             bltRop3(*dimg, r, simg, r.topLeft() + shift, pattern, idx);
     }
     touched(target);
+    return true;
+}
+
+bool GdiDC::takesWholePicture(const QRect& target, const GdiDC& src, const QImage& picture, QPoint shift, int idx)
+{
+    // A plain copy of a whole bitmap onto the whole of a surface, pixel for
+    // pixel: the surface shares the bitmap's pixels instead. Whichever side
+    // is drawn on next gets its own copy then; the paint buffer is deleted
+    // right after its copy, so most often nobody ever copies.
+    if (idx != 0xCC || m_kind != Kind::Surface || !m_surface || src.m_kind != Kind::Memory || !shift.isNull() ||
+        src.scale() != scale() || target != deviceBounds())
+        return false;
+    QImage& surface = m_surface->image;
+    if (picture.size() != surface.size() || picture.format() != QImage::Format_RGB32 ||
+        surface.format() != QImage::Format_RGB32 || scale().pixels(target) != surface.rect())
+        return false;
+    clipRects(m_clipScratch);
+    if (m_clipScratch.size() != 1 || m_clipScratch.front() != target)
+        return false;
+    surface = picture;
+    m_surface->store = QImage();
+    m_surface->blank = false;
     return true;
 }
 

@@ -177,6 +177,29 @@ void prepare(size_t length, int count, unsigned trimsAtStart)
 
 } // namespace
 
+namespace {
+
+QImage imageIn(Block block, int width, int height)
+{
+    auto* info = new Block(block);
+    QImage image(static_cast<uchar*>(block.base), width, height, qsizetype(size_t(width) * 4), QImage::Format_RGB32,
+                 releaseBlock, info);
+    if (image.isNull())
+        releaseBlock(info);
+    return image;
+}
+
+} // namespace
+
+QImage GdiNewUnwrittenImage(int width, int height)
+{
+    const size_t length = blockLength(width, height);
+    if (!length || size_t(width) * 4 > size_t(INT32_MAX))
+        return width > 0 && height > 0 ? QImage(width, height, QImage::Format_RGB32) : QImage();
+    const Block block = mapBlock(roomyLength(length));
+    return block.base ? imageIn(block, width, height) : QImage();
+}
+
 QImage GdiNewImage(int width, int height)
 {
     const size_t length = blockLength(width, height);
@@ -205,12 +228,7 @@ QImage GdiNewImage(int width, int height)
     if (!block.base)
         return {};
     releaseTail(block, length);
-    auto* info = new Block(block);
-    QImage image(static_cast<uchar*>(block.base), width, height, qsizetype(stride), QImage::Format_RGB32,
-                 releaseBlock, info);
-    if (image.isNull())
-        releaseBlock(info);
-    return image;
+    return imageIn(block, width, height);
 }
 
 void GdiPrepareImages(int width, int height, int count)

@@ -100,6 +100,8 @@ bool UserPresentX11::present(HWND hwnd, const QRegion& units)
     const double ratio = scale.ratio();
     if (ratio != std::floor(ratio) || window->devicePixelRatio() != ratio)
         return false;
+    if (w->surface->blank)
+        return false; // white, which Qt's paint shows without the pixels
     const QImage& image = w->surface->image;
     const QRect shown = QRect(QPoint(0, 0), w->clientSize) & QRect(QPoint(0, 0), scale.unitsIn(image.size()));
     const QRegion area = (units & shown & widget->visibleRegion()) - drawnOver(widget, host);

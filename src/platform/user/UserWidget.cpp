@@ -322,6 +322,14 @@ void UserWidget::paintEvent(QPaintEvent* e)
     if (w)
         UserWindows::ensureSurface(*w);
     QPainter p(this);
+    if (w && w->surface && w->surface->blank) {
+        // Nothing drawn yet: white, without bringing the pixels in for it.
+        for (const QRect& part : e->region() & client)
+            p.fillRect(part, Qt::white);
+        for (const QRect& rest : e->region() - QRegion(client))
+            p.fillRect(rest, palette().window());
+        return;
+    }
     const QImage* image = w && w->surface && !w->surface->image.isNull() ? &w->surface->image : nullptr;
     const GdiScale scale = image ? w->surface->scale : GdiScale();
     // Only what changed is copied, part by part: a keystroke's region is a

@@ -234,7 +234,7 @@ GdiSurface* ensureSurface(UserWindow& w)
         QImage image = GdiNewImage(pixels.width(), pixels.height());
         if (!image.isNull()) {
             image.fill(Qt::white);
-            if (!before.isNull()) {
+            if (!before.isNull() && !w.surface->blank) {
                 QPainter p(&image);
                 p.setRenderHint(QPainter::SmoothPixmapTransform);
                 const double k = scale.ratio() / w.surface->scale.ratio();
@@ -244,6 +244,7 @@ GdiSurface* ensureSurface(UserWindow& w)
         w.surface->image = image.isNull() ? QImage() : storeView(image, pixels);
         w.surface->store = std::move(image);
         w.surface->scale = scale;
+        w.surface->blank = false;
         w.surfaceKept = size;
         w.coveredPaint = QRegion();
         invalidate(w, QRegion(QRect(QPoint(0, 0), size)), true);
@@ -255,7 +256,8 @@ GdiSurface* ensureSurface(UserWindow& w)
     if (surfaceInStore(surface) && storeServes(surface.store, pixels)) {
         // The kept pixels stay where they are; only the rest is made white.
         QImage image = storeView(surface.store, pixels);
-        whitenBeyond(image, kept);
+        if (!surface.blank)
+            whitenBeyond(image, kept);
         surface.image = std::move(image);
     } else {
         // Each pixel of the new store is written once: what every resize
@@ -263,14 +265,20 @@ GdiSurface* ensureSurface(UserWindow& w)
         // window gets room to grow further, a new or smaller one none.
         const bool grown = !before.isNull() && (pixels.width() > before.width() || pixels.height() > before.height());
         const QSize room = grown ? storeWithRoom(pixels) : pixels;
-        QImage store = GdiNewImage(room.width(), room.height());
+        // With nothing to keep the new pixels stay unwritten, and take no
+        // memory, until they are first drawn or shown.
+        const bool blank = before.isNull() || surface.blank || kept.isEmpty();
+        QImage store = blank ? GdiNewUnwrittenImage(room.width(), room.height())
+                             : GdiNewImage(room.width(), room.height());
         QImage image = store.isNull() ? QImage() : storeView(store, pixels);
-        const bool keep = !before.isNull() && before.format() == QImage::Format_RGB32;
+        const bool keep = !blank && before.format() == QImage::Format_RGB32;
         const QSize copied = keep ? kept.boundedTo(image.size()) : QSize(0, 0);
         for (int y = 0; y < copied.height(); ++y)
             std::memcpy(image.scanLine(y), before.constScanLine(y), size_t(copied.width()) * sizeof(QRgb));
-        whitenBeyond(image, copied);
-        if (!keep && !before.isNull() && !image.isNull() && !kept.isEmpty()) {
+        if (!blank)
+            whitenBeyond(image, copied);
+        surface.blank = blank && !image.isNull();
+        if (!keep && !blank && !image.isNull() && !kept.isEmpty()) {
             QPainter p(&image);
             p.drawImage(QPoint(0, 0), before, QRect(QPoint(0, 0), kept));
         }

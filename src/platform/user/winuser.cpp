@@ -240,11 +240,11 @@ void placeWidget(UserWindow& w, int x, int y, int width, int height)
         widget->resize(size);
         if (x != CW_USEDEFAULT)
             widget->move(x, y);
-        // Its first paint needs pixels for the surface of the window or of
-        // its view, and for a bitmap a view draws into off-screen: they are
-        // made ready while the window is being built.
+        // Its first paint needs pixels for the bitmap a view draws into
+        // off-screen, which then become the surface's: they are made ready
+        // while the window is being built.
         const QSize pixels = UserWindows::surfaceScale(w).pixelSize(size.width(), size.height());
-        GdiPrepareImages(pixels.width(), pixels.height(), 2);
+        GdiPrepareImages(pixels.width(), pixels.height(), 1);
     }
     widget->layoutScrollBars();
     UserWindows::applyClientSize(w);
@@ -845,6 +845,7 @@ BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scrollRect, const RECT*
     const QRect clip = clipRect ? toQRect(*clipRect) & client : client;
     const QRect visible = area & clip;
     const QRect dst = area.translated(dx, dy) & visible;
+    w->surface->whiten();
     QImage& image = w->surface->image;
     const GdiScale scale = w->surface->scale;
     // Pixels move only by whole pixels; a shift that is not one at this

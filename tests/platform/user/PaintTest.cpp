@@ -216,6 +216,7 @@ TEST_F(PaintTest, ScrollWindowMovesEveryPixelByTheShiftInEachDirection)
         ReleaseDC(h, dc);
         UserWindow* w = UserRegistry::find(h);
         ASSERT_TRUE(w && w->surface);
+        w->surface->whiten(); // written below behind the DCs' back
         QImage& pixels = w->surface->image;
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x) {
@@ -360,7 +361,11 @@ TEST_F(PaintTest, PixelsAShrinkGaveUpComeBackWhiteWithinTheSameStore)
 
 // A window's surface may be made in the memory of one just destroyed: what
 // it shows before its first paint is white all the same.
-TEST_F(PaintTest, SurfaceInKeptMemoryStartsWhite)
+// A new window's pixels take no memory until they are drawn: not even the
+// memory kept from a window of the same size that went, which another image
+// (the first paint's off-screen bitmap) can use instead. They read white, as
+// the erase leaves them.
+TEST_F(PaintTest, ANewSurfaceTakesNoMemoryUntilDrawnAndReadsWhite)
 {
     HWND gone = makeWindow(700, 500);
     fillBlack(gone);
@@ -369,9 +374,18 @@ TEST_F(PaintTest, SurfaceInKeptMemoryStartsWhite)
     const GdiPixelStats before = GdiPixelStatistics();
     HWND h = makeWindow(700, 500);
     HDC dc = GetDC(h);
+    const UserWindow* w = UserRegistry::find(h);
+    ASSERT_TRUE(w && w->surface);
+    EXPECT_TRUE(w->surface->blank);
+    InvalidateRect(h, nullptr, TRUE);
+    PAINTSTRUCT ps;
+    BeginPaint(h, &ps); // erases white
+    EndPaint(h, &ps);
+    EXPECT_TRUE(w->surface->blank) << "white on white writes nothing";
+    EXPECT_EQ(GdiPixelStatistics().reused, before.reused) << "no kept memory was taken";
     const QImage image = GdiDCImage(dc);
     ReleaseDC(h, dc);
-    EXPECT_GT(GdiPixelStatistics().reused, before.reused) << "kept memory was used";
+    EXPECT_FALSE(w->surface->blank);
     ASSERT_EQ(image.size(), QSize(700, 500));
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)

@@ -135,6 +135,10 @@ private:
     QRect fillDeviceRect(const QRect& r, uint32_t colour, bool throughRop2, int rop2);
     int fontDeviceHeight(int lfHeight) const;
     // A block transfer onto a printer, which has no pixels to combine with.
+    // Hands a whole bitmap's pixels to the whole surface this DC draws on
+    // where a copy would give the same pixels; false, having done nothing,
+    // elsewhere.
+    bool takesWholePicture(const QRect& target, const GdiDC& src, const QImage& picture, QPoint shift, int idx);
     void deviceBlt(const QRect& target, const QImage* source, const QRect& sourcePixels, uint32_t pattern, int idx);
     // The source's pixels for `pixels` of the destination, where the two
     // grids do not line up; `d` turns destination units into source units.

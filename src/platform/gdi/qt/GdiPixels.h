@@ -14,6 +14,11 @@
 // off-screen bitmap of the same size each time.
 QImage GdiNewImage(int width, int height);
 
+// Like GdiNewImage, in memory of which no page is resident yet, never taken
+// from what is kept: for an image that may be replaced before it is first
+// written.
+QImage GdiNewUnwrittenImage(int width, int height);
+
 // Makes the memory of `count` images of up to width x height ready on a
 // helper thread, so that a window's first paints (its surface, the bitmap a
 // view draws into off-screen) find it written once already. Returns at once;

@@ -25,6 +25,20 @@ struct GdiSurface {
     // grow and shrink the view within it without moving a pixel.
     QImage store;
     GdiScale scale;
+    // Nothing has been written to `image` since it was made: every pixel
+    // counts as white, and its memory takes no pages until the first
+    // drawing. Most often that is the first paint's opaque copy of a whole
+    // off-screen bitmap, which hands its pixels over instead, so a new window
+    // never holds its picture twice. Whoever touches the pixels first calls
+    // whiten().
+    bool blank = false;
+    void whiten()
+    {
+        if (blank) {
+            blank = false;
+            image.fill(0xFFFFFFFFu);
+        }
+    }
     // Told the device rectangle that a drawing call may have changed, so the
     // window can schedule it for presentation. May be empty.
     std::function<void(const QRect&)> changed;
