@@ -674,7 +674,8 @@ def main():
         row('first frame (ms)', med(s, 'first_frame_ms'), 'mainwindow', med(w, 'first_frame_ms'), 1.1)
         row('first frame (ms), info', med(s, 'first_frame_ms'), 'plaintext', med(e, 'first_frame_ms'))
         row('window mapped (ms), info', med(s, 'mapped_ms'), 'mainwindow', med(w, 'mapped_ms'))
-        row('VmHWM at start (MiB)', med(s, 'hwm_start_kb') / 1024, 'mainwindow', med(w, 'hwm_start_kb') / 1024, 1.2)
+        row('VmHWM at start (MiB)', med(s, 'hwm_start_kb') / 1024, 'mainwindow', med(w, 'hwm_start_kb') / 1024, 1.05,
+            bar=1.1)
         row(f'VmHWM after {args.lines} lines (MiB), info', med(s, 'hwm_edited_kb') / 1024, 'mainwindow',
             med(w, 'hwm_start_kb') / 1024)
         row(f'VmHWM after {args.lines} lines (MiB), info', med(s, 'hwm_edited_kb') / 1024, 'plaintext',
