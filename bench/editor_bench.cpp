@@ -91,6 +91,35 @@ void BM_TypedCharacter(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TypedCharacter)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+// Lines out of sight cost nothing: no more than at 100 lines.
+BENCHMARK(BM_TypedCharacter)->Name("BM_TypedCharacter/manyLines")->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// One line of a mebibyte (an input method's huge result), the caret at its
+// end: a keystroke should stay well under a tenth of a second.
+std::u16string MegabyteLine(int)
+{
+    std::u16string text;
+    for (size_t i = 0; text.size() < (1u << 19); ++i)
+        text.push_back(i % 11 == 10 ? u' ' : char16_t(0x4E00 + i % 0x5000));
+    return text;
+}
+
+void BM_TypedAfterMegabyteLine(benchmark::State& state)
+{
+    Editing editing(1, MegabyteLine, CPoint(100, 600));
+    CRotatedTextTool& tool = editing.tool();
+    tool.m_nCaretLine = 0;
+    tool.m_nCaretColumn = tool.m_lines[0].GetLength();
+    bool type = true;
+    for (auto _ : state) {
+        if (type)
+            tool.OnKeyMessage(WM_CHAR, 'x', 1, 0);
+        else
+            tool.OnKeyMessage(WM_KEYDOWN, VK_BACK, 1, 0);
+        type = !type;
+    }
+}
+BENCHMARK(BM_TypedAfterMegabyteLine)->Unit(benchmark::kMillisecond);
 
 // What the key-to-pixel probe does: 'a' and Backspace in turn at the end of
 // line 20 (or the last), where each key moves the frame's right edge.

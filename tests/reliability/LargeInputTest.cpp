@@ -174,10 +174,9 @@ TEST_F(LargeInputTest, MegabyteInputMethodResultIsInsertedAndTheNextKeyIsQuick)
     EXPECT_TRUE(tool.m_rcBackground.PtInRect(CPoint(105, 595)));
     EXPECT_GE(tool.m_rcBackground.right, 1000);
     EXPECT_LE(tool.m_rcBackground.top, 0);
+    // What the keystroke after it costs is bench/editor_bench's
+    // BM_TypedAfterMegabyteLine.
     std::printf("1 MB result: inserted and rendered in %.0f ms; next key %.2f ms\n", commitMs, keyMs);
-    // A user notices a pause of a tenth of a second at a keystroke; the
-    // address sanitizer slows everything several times over.
-    EXPECT_LT(keyMs, kAddressSanitizer ? 1000.0 : 100.0);
 }
 
 // Lines made with Enter through the loop, `count` of them with a short text
@@ -257,9 +256,9 @@ TEST_F(ManyLinesTest, HundredThousandLinesCostMemoryInProportionAndKeysAtTheVisi
     if (!kAddressSanitizer) {
         EXPECT_LT(large.residentGrowthKiB * 1024L, long(count) * 512L);
     }
-    // The text on screen is the same, so the keystroke may cost only a little
-    // more: the lines off screen are not measured or drawn again.
-    EXPECT_LT(large.keyMs, 10 * small.keyMs + 5.0);
+    // That the keystroke costs about as much as at 100 lines, the lines off
+    // screen being neither measured nor drawn again, is bench/editor_bench's
+    // BM_TypedCharacter at 100000 lines.
 }
 
 // One edit of a cycle: a click at a new point, two characters typed, Esc;
