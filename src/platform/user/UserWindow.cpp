@@ -130,6 +130,14 @@ bool storeServes(const QImage& store, const QSize& pixels)
     return held <= 2 * needed;
 }
 
+// The size of a store for `pixels` after `before`: a grown window gets room
+// to grow further, a new or smaller one none.
+QSize storeFor(const QImage& before, const QSize& pixels)
+{
+    const bool grown = !before.isNull() && (pixels.width() > before.width() || pixels.height() > before.height());
+    return grown ? storeWithRoom(pixels) : pixels;
+}
+
 bool surfaceInStore(const GdiSurface& s)
 {
     // A copy of the view that was written to detached it from the store.
@@ -257,12 +265,16 @@ GdiSurface* ensureSurface(UserWindow& w)
         QImage image = storeView(surface.store, pixels);
         whitenBeyond(image, kept);
         surface.image = std::move(image);
+    } else if (const QSize room = storeFor(before, pixels);
+               surfaceInStore(surface) && GdiResizeImage(surface.store, room.width(), room.height(), kept)) {
+        // The store changed shape in its own memory: the kept pixels moved
+        // within it, and only what the window newly covers is fresh memory.
+        QImage image = storeView(surface.store, pixels);
+        whitenBeyond(image, kept);
+        surface.image = std::move(image);
     } else {
         // Each pixel of the new store is written once: what every resize
-        // since kept is copied row by row, only the rest made white. A grown
-        // window gets room to grow further, a new or smaller one none.
-        const bool grown = !before.isNull() && (pixels.width() > before.width() || pixels.height() > before.height());
-        const QSize room = grown ? storeWithRoom(pixels) : pixels;
+        // since kept is copied row by row, only the rest made white.
         QImage store = GdiNewImage(room.width(), room.height());
         QImage image = store.isNull() ? QImage() : storeView(store, pixels);
         const bool keep = !before.isNull() && before.format() == QImage::Format_RGB32;
