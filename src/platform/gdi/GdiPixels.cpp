@@ -56,10 +56,10 @@ struct Pool {
     std::unordered_map<const void*, Holder*> owners;
     int preparing = 0;
     GdiPixelStats stats;
-    // Trims so far, and the most the last one let a block hold: a block
-    // prepared for a size the window has since left is not kept.
+    // Trims so far, and what the last one let a block hold: a block prepared
+    // for a size the window has since left is trimmed as if it had been kept.
     unsigned trims = 0;
-    size_t trimLimit = 0;
+    size_t trimNeed = 0;
 };
 
 // Never destroyed: a helper may still hand in a block while the process ends.
@@ -234,6 +234,21 @@ Block takeKept(Pool& p, size_t bytes)
     return std::exchange(*best, Block{});
 }
 
+// A trim to `need` bytes: the block keeps the whole pages an image of that
+// size fills and gives back the rest; one left with nothing is unmapped.
+// Part of a 2 MiB page is not worth keeping: a shrinking window does not
+// paint its view at every step, and memory kept for a paint that may not
+// come is memory held.
+void trim(Block block, size_t need)
+{
+    const size_t keep = need / granuleOf(block) * granuleOf(block);
+    giveBack(block, keep);
+    if (block.resident)
+        keepOrUnmap(block);
+    else
+        unmapBlock(block);
+}
+
 void prepare(size_t bytes, int count, unsigned trimsAtStart)
 {
     const size_t page = pageSize();
@@ -245,14 +260,16 @@ void prepare(size_t bytes, int count, unsigned trimsAtStart)
             auto* at = reinterpret_cast<volatile unsigned char*>(block.base);
             for (size_t offset = 0; offset < bytes; offset += page)
                 at[offset] = 0;
-            bool stale = false;
+            bool trimmed = false;
+            size_t need = 0;
             {
                 Pool& p = pool();
                 std::lock_guard<std::mutex> lock(p.mutex);
-                stale = p.trims != trimsAtStart && block.resident > p.trimLimit;
+                trimmed = p.trims != trimsAtStart;
+                need = p.trimNeed;
             }
-            if (stale)
-                unmapBlock(block);
+            if (trimmed)
+                trim(block, need);
             else
                 keepOrUnmap(block);
         }
@@ -263,12 +280,6 @@ void prepare(size_t bytes, int count, unsigned trimsAtStart)
         if (--p.preparing == 0)
             p.idle.notify_all();
     }
-}
-
-// What a fitting request could take, and at least one large image's worth.
-size_t trimLimit(int width, int height)
-{
-    return 2 * std::max(largeBytes(width, height), kLargeImage);
 }
 
 } // namespace
@@ -333,6 +344,7 @@ bool GdiResizeImage(QImage& image, int width, int height, const QSize& keep)
             std::memmove(block.base + size_t(y) * to, block.base + size_t(y) * from, span);
     }
     use(block, bytes);
+    giveBack(block, bytes);
     auto* next = new Holder{block};
     QImage resized(reinterpret_cast<uchar*>(block.base), width, height, qsizetype(to), QImage::Format_RGB32,
                    releaseImage, next);
@@ -387,24 +399,21 @@ void GdiPrepareImages(int width, int height, int count)
 
 void GdiTrimImages(int width, int height)
 {
-    const size_t limit = trimLimit(width, height);
+    const size_t need = largeBytes(width, height);
     Block over[kKept];
     {
         Pool& p = pool();
         std::lock_guard<std::mutex> lock(p.mutex);
         ++p.trims;
-        p.trimLimit = limit;
+        p.trimNeed = need;
         for (int i = 0; i < kKept; ++i)
-            if (p.kept[i].base && p.kept[i].resident > limit)
+            if (p.kept[i].base && p.kept[i].resident > need)
                 std::swap(over[i], p.kept[i]);
     }
     // Given back outside the lock: freeing many pages takes a while.
-    for (Block& b : over) {
-        if (!b.base)
-            continue;
-        giveBack(b, limit);
-        keepOrUnmap(b);
-    }
+    for (const Block& b : over)
+        if (b.base)
+            trim(b, need);
 }
 
 void GdiFillPixels(uint32_t* pixels, size_t n, uint32_t value)

@@ -238,8 +238,8 @@ TEST(PixelMemory, AKeptBlockServesALargerImageWithinItsRoom)
     EXPECT_GE(GdiReservedAt(huge.constBits()), size_t(5000) * 4000 * 4);
 }
 
-// A trim gives back what kept blocks hold beyond what images of about the
-// window's size could take, and keeps the rest for them.
+// A trim gives back what kept blocks hold beyond the whole pages an image of
+// the window's size fills, and keeps those for it.
 TEST(PixelMemory, ATrimGivesBackResidentMemoryBeyondTheWindowsSize)
 {
     GdiDropKeptImages();
@@ -256,18 +256,17 @@ TEST(PixelMemory, ATrimGivesBackResidentMemoryBeyondTheWindowsSize)
 
     GdiTrimImages(1000, 700);
     const size_t window = size_t(1000) * 700 * 4;
-    EXPECT_LE(residentBytes(base, large), (2 * window + kTwoMiB - 1) / kTwoMiB * kTwoMiB)
-        << "no more than twice the window's pixels stay";
-    EXPECT_EQ(size_t(residentPages(base, window)), pagesIn(window)) << "what the window's images take stays";
+    EXPECT_LE(residentBytes(base, large), window) << "no more than the window's images take stays";
+    EXPECT_EQ(residentBytes(base, kTwoMiB), kTwoMiB) << "the whole 2 MiB pages they fill stay";
     const GdiPixelStats before = GdiPixelStatistics();
     QImage again = GdiNewImage(1000, 700);
     EXPECT_EQ(GdiPixelStatistics().reused, before.reused + 1);
     EXPECT_EQ(again.constBits(), base);
 
-    // Trimmed to nothing, the block keeps only one large image's worth.
+    // Trimmed to less than one such page, the block goes back whole.
     again = QImage();
-    GdiTrimImages(0, 0);
-    EXPECT_LE(residentBytes(base, large), kTwoMiB);
+    GdiTrimImages(800, 600);
+    EXPECT_EQ(GdiReservedAt(base), size_t(0));
 }
 
 QRgb pattern(int x, int y)

@@ -23,8 +23,8 @@ QImage GdiNewImage(int width, int height);
 // in its own memory: the top-left `keep` pixels stay, the rest is not
 // initialised. False, and the image unchanged, when the image is not such an
 // image held only here, the new size is small enough for ordinary memory, or
-// it does not fit in the image's room. Memory a much smaller size leaves
-// unused goes back to the system.
+// it does not fit in the image's room. Memory beyond the new size goes back
+// to the system.
 bool GdiResizeImage(QImage& image, int width, int height, const QSize& keep);
 
 // Makes the memory of `count` images of up to width x height ready on a
@@ -33,9 +33,9 @@ bool GdiResizeImage(QImage& image, int width, int height, const QSize& keep);
 // an image asked for before the helper is done is made as usual.
 void GdiPrepareImages(int width, int height, int count);
 
-// A window shrank to width x height: kept memory beyond what images of about
-// that size could use goes back to the system, so a window once made huge
-// does not hold its memory for the rest of the run.
+// A window shrank to width x height: kept memory beyond the whole 2 MiB
+// pages an image of that size fills goes back to the system, so a window once
+// made huge does not hold its memory for the rest of the run.
 void GdiTrimImages(int width, int height);
 
 // Sets n pixels to one value: the C library's wide fill, which runs several
