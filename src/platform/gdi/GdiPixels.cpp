@@ -116,17 +116,22 @@ void giveBack(Block& b, size_t keep)
     b.resident = keep;
 }
 
-// Readies a block for an image of `bytes`: 2 MiB pages from the first image
-// that fills one, and what lies beyond a much smaller image given back. Below
-// 2 MiB pages it holds only its pixels (a block prepared for a window serves
-// the view inside it); a 2 MiB page is given back only when it would hold
-// more than twice what the image takes.
-void use(Block& b, size_t bytes)
+// 2 MiB pages from the first image that fills one.
+void adviseFor(Block& b, size_t bytes)
 {
 #ifdef MADV_HUGEPAGE
     if (bytes >= kHugePage && !b.huge && madvise(b.base, b.reserved, MADV_HUGEPAGE) == 0)
         b.huge = true;
 #endif
+}
+
+// Readies a block for an image of `bytes`, giving back what lies beyond a
+// much smaller image. Below 2 MiB pages it holds only its pixels (a block
+// prepared for a window serves the view inside it); 2 MiB pages are given
+// back only when they would hold more than twice what the image takes.
+void use(Block& b, size_t bytes)
+{
+    adviseFor(b, bytes);
     const size_t keep = roundUp(bytes, granuleOf(b));
     if (!b.huge || b.resident > 2 * keep)
         giveBack(b, keep);
@@ -329,11 +334,8 @@ bool GdiResizeImage(QImage& image, int width, int height, const QSize& keep)
     const size_t to = size_t(width) * 4;
     const int rows = std::min({keep.height(), image.height(), height});
     const size_t span = size_t(std::max(0, std::min({keep.width(), image.width(), width}))) * 4;
-#ifdef MADV_HUGEPAGE
     // Before the rows spread over pages not yet written.
-    if (bytes >= kHugePage && !block.huge && madvise(block.base, block.reserved, MADV_HUGEPAGE) == 0)
-        block.huge = true;
-#endif
+    adviseFor(block, bytes);
     // Rows move away from the start when they widen, towards it when they
     // narrow: in that order none is overwritten before it has moved.
     if (to > from) {
@@ -343,8 +345,9 @@ bool GdiResizeImage(QImage& image, int width, int height, const QSize& keep)
         for (int y = 0; y < rows; ++y)
             std::memmove(block.base + size_t(y) * to, block.base + size_t(y) * from, span);
     }
-    use(block, bytes);
+    // The image holds nothing beyond its new size.
     giveBack(block, bytes);
+    block.resident = std::max(block.resident, std::min(roundUp(bytes, granuleOf(block)), block.reserved));
     auto* next = new Holder{block};
     QImage resized(reinterpret_cast<uchar*>(block.base), width, height, qsizetype(to), QImage::Format_RGB32,
                    releaseImage, next);
