@@ -6,38 +6,60 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <cwchar>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 
 namespace {
 
 constexpr size_t kHugePage = size_t(2) << 20;
-// Below this a 2 MiB page would mostly be waste.
+// Below this a block of its own would mostly be waste.
 constexpr size_t kLargeImage = size_t(1) << 20;
 // Blocks kept for reuse: a surface being replaced, an off-screen bitmap and
-// one spare; none larger than a window on a 4K screen needs, so a huge
+// one spare; none holding more than a window on a 4K screen needs, so a huge
 // bitmap's memory goes back to the system with it.
 constexpr int kKept = 3;
 constexpr size_t kLargestKept = size_t(64) << 20;
+// The address room of a block: any image up to the largest kept fits, so a
+// growing window's images grow where they are. Unwritten, it costs no memory.
+constexpr size_t kRoom = kLargestKept;
 
 struct Block {
-    void* base = nullptr;
-    size_t length = 0;
+    char* base = nullptr;
+    size_t reserved = 0;
+    // How far from base pages may be resident: written since last given back.
+    size_t resident = 0;
+    // Advised to take 2 MiB pages; a block that has only held images below
+    // one such page stays in small pages, so it holds no more than its pixels.
+    bool huge = false;
+};
+
+// The cleanup information of a pool image.
+struct Holder {
+    Block block;
+    // The serial number of the image that owns the block: a view of the same
+    // pixels, or a copy, is not it.
+    qint64 serial = 0;
+    // The block went over to a resized image.
+    bool moved = false;
 };
 
 struct Pool {
     std::mutex mutex;
     std::condition_variable idle;
     Block kept[kKept];
+    // The blocks in images, by base, so that an image can be resized in place.
+    std::unordered_map<const void*, Holder*> owners;
     int preparing = 0;
     GdiPixelStats stats;
-    // Trims so far, and the largest block the last one let stay: a block
-    // prepared for a size the window has since left is not kept.
+    // Trims so far, and what the last one let a block hold: a block prepared
+    // for a size the window has since left is trimmed as if it had been kept.
     unsigned trims = 0;
-    size_t trimLimit = 0;
+    size_t trimNeed = 0;
 };
 
 // Never destroyed: a helper may still hand in a block while the process ends.
@@ -58,111 +80,201 @@ size_t roundUp(size_t bytes, size_t granule)
     return (bytes + granule - 1) & ~(granule - 1);
 }
 
-// Large images below one 2 MiB page are held in small pages: rounded up to a
-// 2 MiB page, a window of 800 x 600 would hold a fifth more than its pixels.
-size_t blockLength(int width, int height)
+size_t granuleOf(const Block& b)
+{
+    return b.huge ? kHugePage : pageSize();
+}
+
+// The bytes of a large image; 0 for an image that ordinary memory holds.
+size_t largeBytes(int width, int height)
 {
     if (width <= 0 || height <= 0)
         return 0;
     const size_t bytes = size_t(width) * 4 * size_t(height);
-    if (bytes < kLargeImage)
-        return 0;
-    return roundUp(bytes, bytes < kHugePage ? pageSize() : kHugePage);
+    return bytes < kLargeImage ? 0 : bytes;
 }
 
-// A block of small pages serving a smaller image gives back the pages past
-// its pixels (a block prepared for a window serves the view inside it); they
-// come back as they are written again.
-void releaseTail(const Block& block, size_t used)
+qint64 serialOf(const QImage& image)
 {
-    if (block.length >= kHugePage || used >= block.length)
+    return image.cacheKey() >> 32;
+}
+
+void unmapBlock(const Block& b)
+{
+    if (b.base)
+        munmap(b.base, b.reserved);
+}
+
+// Resident pages from `keep` on go back to the system; they come back, zeroed,
+// as they are written again.
+void giveBack(Block& b, size_t keep)
+{
+    keep = std::min(roundUp(keep, granuleOf(b)), b.reserved);
+    if (b.resident <= keep)
         return;
-    madvise(static_cast<char*>(block.base) + used, block.length - used, MADV_DONTNEED);
+    madvise(b.base + keep, b.resident - keep, MADV_DONTNEED);
+    b.resident = keep;
 }
 
-size_t roomyLength(size_t length)
+// 2 MiB pages from the first image that fills one.
+void adviseFor(Block& b, size_t bytes)
 {
-    return (length + length / 4 + kHugePage - 1) & ~(kHugePage - 1);
+#ifdef MADV_HUGEPAGE
+    if (bytes >= kHugePage && !b.huge && madvise(b.base, b.reserved, MADV_HUGEPAGE) == 0)
+        b.huge = true;
+#endif
 }
 
-// A kept block serves an image it holds that is not much smaller than it.
-bool fits(const Block& b, size_t length)
+// Readies a block for an image of `bytes`, giving back what lies beyond a
+// much smaller image. Below 2 MiB pages it holds only its pixels (a block
+// prepared for a window serves the view inside it); 2 MiB pages are given
+// back only when they would hold more than twice what the image takes.
+void use(Block& b, size_t bytes)
 {
-    return b.base && b.length >= length && b.length <= 2 * length;
+    adviseFor(b, bytes);
+    const size_t keep = roundUp(bytes, granuleOf(b));
+    if (!b.huge || b.resident > 2 * keep)
+        giveBack(b, keep);
+    b.resident = std::max(b.resident, std::min(keep, b.reserved));
 }
 
-Block mapBlock(size_t length)
+Block mapBlock(size_t bytes)
 {
-    if (length < kHugePage) {
-        void* raw = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        return raw == MAP_FAILED ? Block{} : Block{raw, length};
-    }
+    const size_t reserved = bytes <= kRoom ? kRoom : roundUp(bytes, kHugePage);
     // Mapped with room to spare, so the block can start on a 2 MiB boundary.
-    void* raw = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    // Only written pages count, so the room is not charged as memory.
+    void* raw = mmap(nullptr, reserved + kHugePage, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (raw == MAP_FAILED)
         return {};
     const auto start = reinterpret_cast<uintptr_t>(raw);
     const uintptr_t aligned = (start + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
     if (aligned > start)
         munmap(raw, aligned - start);
-    const uintptr_t end = start + length + kHugePage;
-    if (end > aligned + length)
-        munmap(reinterpret_cast<void*>(aligned + length), end - (aligned + length));
-#ifdef MADV_HUGEPAGE
-    madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE); // advice only: small pages work too
+    const uintptr_t end = start + reserved + kHugePage;
+    if (end > aligned + reserved)
+        munmap(reinterpret_cast<void*>(aligned + reserved), end - (aligned + reserved));
+#ifdef MADV_NOHUGEPAGE
+    // Where the system gives 2 MiB pages unasked, a small image would hold a
+    // whole one; use() asks for them once an image fills one.
+    madvise(reinterpret_cast<void*>(aligned), reserved, MADV_NOHUGEPAGE);
 #endif
-    return {reinterpret_cast<void*>(aligned), length};
+    return {reinterpret_cast<char*>(aligned), reserved, 0, false};
 }
 
-// Keeps the block if there is room, or in place of a smaller kept one: a
-// window growing step by step asks for more each time, and a larger block
-// serves the smaller sizes too (a shrunk window trims what it no longer
-// needs); what is not kept goes back to the system.
+// Keeps the block if there is room, or in place of one holding less: a
+// window growing step by step asks for more each time, and the block holding
+// the most serves the next size with the fewest fresh pages (a shrunk window
+// trims what it no longer needs); what is not kept goes back to the system.
 void keepOrUnmap(Block block)
 {
-    if (block.length <= kLargestKept) {
+    if (block.resident <= kLargestKept && block.reserved <= kRoom) {
         Pool& p = pool();
         std::lock_guard<std::mutex> lock(p.mutex);
-        Block* smallest = nullptr;
+        Block* least = nullptr;
         for (Block& slot : p.kept) {
             if (!slot.base) {
                 slot = block;
                 return;
             }
-            if (!smallest || slot.length < smallest->length)
-                smallest = &slot;
+            if (!least || slot.resident < least->resident)
+                least = &slot;
         }
-        if (smallest->length < block.length)
-            std::swap(*smallest, block);
+        if (least->resident < block.resident)
+            std::swap(*least, block);
     }
-    munmap(block.base, block.length);
+    unmapBlock(block);
 }
 
-void releaseBlock(void* info)
+void releaseImage(void* info)
 {
-    auto* block = static_cast<Block*>(info);
-    keepOrUnmap(*block);
-    delete block;
+    auto* holder = static_cast<Holder*>(info);
+    if (!holder->moved) {
+        {
+            Pool& p = pool();
+            std::lock_guard<std::mutex> lock(p.mutex);
+            auto it = p.owners.find(holder->block.base);
+            if (it != p.owners.end() && it->second == holder)
+                p.owners.erase(it);
+        }
+        keepOrUnmap(holder->block);
+    }
+    delete holder;
 }
 
-void prepare(size_t length, int count, unsigned trimsAtStart)
+// An image over the block that gives it back to the pool when it goes.
+QImage imageOver(const Block& block, int width, int height)
+{
+    auto* holder = new Holder{block};
+    QImage image(reinterpret_cast<uchar*>(block.base), width, height, qsizetype(width) * 4, QImage::Format_RGB32,
+                 releaseImage, holder);
+    if (image.isNull()) {
+        delete holder;
+        return {};
+    }
+    holder->serial = serialOf(image);
+    Pool& p = pool();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    p.owners[block.base] = holder;
+    return image;
+}
+
+// The kept block that serves `bytes` best: of those holding enough already
+// the one holding least, or else the one holding most. Taken out of the pool.
+Block takeKept(Pool& p, size_t bytes)
+{
+    Block* best = nullptr;
+    for (Block& slot : p.kept) {
+        if (!slot.base || slot.reserved < bytes)
+            continue;
+        if (!best)
+            best = &slot;
+        else if (slot.resident >= bytes)
+            best = best->resident < bytes || slot.resident < best->resident ? &slot : best;
+        else if (best->resident < bytes && slot.resident > best->resident)
+            best = &slot;
+    }
+    if (!best)
+        return {};
+    return std::exchange(*best, Block{});
+}
+
+// A trim to `need` bytes: the block keeps the whole pages an image of that
+// size fills and gives back the rest; one left with nothing is unmapped.
+// Part of a 2 MiB page is not worth keeping: a shrinking window does not
+// paint its view at every step, and memory kept for a paint that may not
+// come is memory held.
+void trim(Block block, size_t need)
+{
+    const size_t keep = need / granuleOf(block) * granuleOf(block);
+    giveBack(block, keep);
+    if (block.resident)
+        keepOrUnmap(block);
+    else
+        unmapBlock(block);
+}
+
+void prepare(size_t bytes, int count, unsigned trimsAtStart)
 {
     const size_t page = pageSize();
     for (int i = 0; i < count; ++i) {
-        Block block = mapBlock(length);
+        Block block = mapBlock(bytes);
         if (block.base) {
+            use(block, bytes);
             // One write per page brings each in.
-            auto* bytes = static_cast<volatile unsigned char*>(block.base);
-            for (size_t at = 0; at < block.length; at += page)
-                bytes[at] = 0;
-            bool stale = false;
+            auto* at = reinterpret_cast<volatile unsigned char*>(block.base);
+            for (size_t offset = 0; offset < bytes; offset += page)
+                at[offset] = 0;
+            bool trimmed = false;
+            size_t need = 0;
             {
                 Pool& p = pool();
                 std::lock_guard<std::mutex> lock(p.mutex);
-                stale = p.trims != trimsAtStart && block.length > p.trimLimit;
+                trimmed = p.trims != trimsAtStart;
+                need = p.trimNeed;
             }
-            if (stale)
-                munmap(block.base, block.length);
+            if (trimmed)
+                trim(block, need);
             else
                 keepOrUnmap(block);
         }
@@ -177,72 +289,116 @@ void prepare(size_t length, int count, unsigned trimsAtStart)
 
 } // namespace
 
-namespace {
-
-QImage imageIn(Block block, int width, int height)
-{
-    auto* info = new Block(block);
-    QImage image(static_cast<uchar*>(block.base), width, height, qsizetype(size_t(width) * 4), QImage::Format_RGB32,
-                 releaseBlock, info);
-    if (image.isNull())
-        releaseBlock(info);
-    return image;
-}
-
-} // namespace
-
 QImage GdiNewUnwrittenImage(int width, int height)
 {
-    const size_t length = blockLength(width, height);
-    if (!length || size_t(width) * 4 > size_t(INT32_MAX))
+    const size_t bytes = largeBytes(width, height);
+    if (!bytes || size_t(width) * 4 > size_t(INT32_MAX))
         return width > 0 && height > 0 ? QImage(width, height, QImage::Format_RGB32) : QImage();
-    const Block block = mapBlock(roomyLength(length));
-    return block.base ? imageIn(block, width, height) : QImage();
+    // Fresh, so nothing of it is resident until written; the record counts
+    // it as if it were, which is what it may become.
+    Block block = mapBlock(bytes);
+    if (!block.base)
+        return {};
+    use(block, bytes);
+    QImage image = imageOver(block, width, height);
+    if (image.isNull())
+        unmapBlock(block);
+    return image;
 }
 
 QImage GdiNewImage(int width, int height)
 {
-    const size_t length = blockLength(width, height);
-    const size_t stride = size_t(width) * 4;
-    if (!length || stride > size_t(INT32_MAX))
+    const size_t bytes = largeBytes(width, height);
+    if (!bytes || size_t(width) * 4 > size_t(INT32_MAX))
         return width > 0 && height > 0 ? QImage(width, height, QImage::Format_RGB32) : QImage();
     Block block;
     {
         Pool& p = pool();
         std::lock_guard<std::mutex> lock(p.mutex);
-        Block* best = nullptr;
-        for (Block& slot : p.kept)
-            if (fits(slot, length) && (!best || slot.length < best->length))
-                best = &slot;
-        if (best) {
-            block = *best;
-            *best = {};
+        block = takeKept(p, bytes);
+        if (block.base)
             ++p.stats.reused;
-        }
     }
-    // A new block gets room beyond the image: a window grown step by step
-    // asks for a little more each time, and the next request then finds it
-    // kept. Room never written costs no memory.
     if (!block.base)
-        block = mapBlock(roomyLength(length));
+        block = mapBlock(bytes);
     if (!block.base)
         return {};
-    releaseTail(block, length);
-    return imageIn(block, width, height);
+    use(block, bytes);
+    QImage image = imageOver(block, width, height);
+    if (image.isNull())
+        keepOrUnmap(block);
+    return image;
+}
+
+bool GdiResizeImage(QImage& image, int width, int height, const QSize& keep)
+{
+    const size_t bytes = largeBytes(width, height);
+    if (!bytes || size_t(width) * 4 > size_t(INT32_MAX) || image.isNull() || !image.isDetached() ||
+        image.format() != QImage::Format_RGB32)
+        return false;
+    Holder* holder = nullptr;
+    {
+        Pool& p = pool();
+        std::lock_guard<std::mutex> lock(p.mutex);
+        auto it = p.owners.find(image.constBits());
+        if (it == p.owners.end() || it->second->serial != serialOf(image) || it->second->block.reserved < bytes)
+            return false;
+        holder = it->second;
+    }
+    // The image is the block's only user: nothing else touches it meanwhile.
+    Block block = holder->block;
+    const size_t from = size_t(image.bytesPerLine());
+    const size_t to = size_t(width) * 4;
+    const int rows = std::min({keep.height(), image.height(), height});
+    const size_t span = size_t(std::max(0, std::min({keep.width(), image.width(), width}))) * 4;
+    // Before the rows spread over pages not yet written.
+    adviseFor(block, bytes);
+    // Rows move away from the start when they widen, towards it when they
+    // narrow: in that order none is overwritten before it has moved.
+    if (to > from) {
+        for (int y = rows - 1; y >= 0; --y)
+            std::memmove(block.base + size_t(y) * to, block.base + size_t(y) * from, span);
+    } else if (to < from) {
+        for (int y = 0; y < rows; ++y)
+            std::memmove(block.base + size_t(y) * to, block.base + size_t(y) * from, span);
+    }
+    // The image holds nothing beyond its new size.
+    giveBack(block, bytes);
+    block.resident = std::max(block.resident, std::min(roundUp(bytes, granuleOf(block)), block.reserved));
+    auto* next = new Holder{block};
+    QImage resized(reinterpret_cast<uchar*>(block.base), width, height, qsizetype(to), QImage::Format_RGB32,
+                   releaseImage, next);
+    if (resized.isNull()) {
+        // Not expected for a size the block holds; the old image keeps the block.
+        delete next;
+        holder->block = block;
+        return false;
+    }
+    next->serial = serialOf(resized);
+    {
+        Pool& p = pool();
+        std::lock_guard<std::mutex> lock(p.mutex);
+        p.owners[block.base] = next;
+        holder->moved = true;
+    }
+    image = std::move(resized);
+    return true;
 }
 
 void GdiPrepareImages(int width, int height, int count)
 {
-    const size_t length = blockLength(width, height);
-    if (!length || count <= 0)
+    const size_t bytes = largeBytes(width, height);
+    if (!bytes || count <= 0)
         return;
     Pool& p = pool();
     int wanted = count;
     unsigned trims = 0;
     {
         std::lock_guard<std::mutex> lock(p.mutex);
+        // A kept block holding most of the image already is ready enough:
+        // another block would hold more memory than the few pages it lacks.
         for (const Block& slot : p.kept)
-            if (fits(slot, length))
+            if (slot.base && slot.reserved >= bytes && slot.resident >= bytes - bytes / 4)
                 --wanted;
         wanted -= p.preparing;
         if (wanted <= 0)
@@ -251,7 +407,7 @@ void GdiPrepareImages(int width, int height, int count)
         trims = p.trims;
     }
     try {
-        std::thread(prepare, length, wanted, trims).detach();
+        std::thread(prepare, bytes, wanted, trims).detach();
     } catch (const std::system_error&) {
         // No thread to spare: the images are made when asked for.
         std::lock_guard<std::mutex> lock(p.mutex);
@@ -263,21 +419,21 @@ void GdiPrepareImages(int width, int height, int count)
 
 void GdiTrimImages(int width, int height)
 {
-    // What a fitting request could take, and at least one large image's worth.
-    const size_t limit = 2 * std::max(blockLength(width, height), blockLength(1024, 256));
-    Block gone[kKept];
+    const size_t need = largeBytes(width, height);
+    Block over[kKept];
     {
         Pool& p = pool();
         std::lock_guard<std::mutex> lock(p.mutex);
         ++p.trims;
-        p.trimLimit = limit;
+        p.trimNeed = need;
         for (int i = 0; i < kKept; ++i)
-            if (p.kept[i].base && p.kept[i].length > limit)
-                std::swap(gone[i], p.kept[i]);
+            if (p.kept[i].base && p.kept[i].resident > need)
+                std::swap(over[i], p.kept[i]);
     }
-    for (const Block& b : gone)
+    // Given back outside the lock: freeing many pages takes a while.
+    for (const Block& b : over)
         if (b.base)
-            munmap(b.base, b.length);
+            trim(b, need);
 }
 
 void GdiFillPixels(uint32_t* pixels, size_t n, uint32_t value)
@@ -299,4 +455,30 @@ void GdiFinishPreparing()
     Pool& p = pool();
     std::unique_lock<std::mutex> lock(p.mutex);
     p.idle.wait(lock, [&p] { return p.preparing == 0; });
+}
+
+size_t GdiReservedAt(const void* base)
+{
+    Pool& p = pool();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    if (auto it = p.owners.find(base); it != p.owners.end())
+        return it->second->block.reserved;
+    for (const Block& slot : p.kept)
+        if (slot.base && slot.base == base)
+            return slot.reserved;
+    return 0;
+}
+
+void GdiDropKeptImages()
+{
+    GdiFinishPreparing();
+    Block gone[kKept];
+    {
+        Pool& p = pool();
+        std::lock_guard<std::mutex> lock(p.mutex);
+        for (int i = 0; i < kKept; ++i)
+            std::swap(gone[i], p.kept[i]);
+    }
+    for (const Block& b : gone)
+        unmapBlock(b);
 }

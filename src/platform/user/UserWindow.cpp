@@ -130,6 +130,14 @@ bool storeServes(const QImage& store, const QSize& pixels)
     return held <= 2 * needed;
 }
 
+// The size of a store for `pixels` after `before`: a grown window gets room
+// to grow further, a new or smaller one none.
+QSize storeFor(const QImage& before, const QSize& pixels)
+{
+    const bool grown = !before.isNull() && (pixels.width() > before.width() || pixels.height() > before.height());
+    return grown ? storeWithRoom(pixels) : pixels;
+}
+
 bool surfaceInStore(const GdiSurface& s)
 {
     // A copy of the view that was written to detached it from the store.
@@ -253,20 +261,32 @@ GdiSurface* ensureSurface(UserWindow& w)
     const QSize keptUnits = w.surfaceKept.boundedTo(size);
     const QSize kept = scale.pixelSize(keptUnits.width(), keptUnits.height()).boundedTo(before.size());
     GdiSurface& surface = *w.surface;
+    // Pixels a whole bitmap handed over become the store once nothing else
+    // holds them, so that they can change shape in their own memory.
+    if (surface.store.isNull() && !surface.image.isNull() && surface.image.isDetached()) {
+        surface.store = std::move(surface.image);
+        surface.image = storeView(surface.store, surface.store.size());
+    }
     if (surfaceInStore(surface) && storeServes(surface.store, pixels)) {
         // The kept pixels stay where they are; only the rest is made white.
         QImage image = storeView(surface.store, pixels);
         if (!surface.blank)
             whitenBeyond(image, kept);
         surface.image = std::move(image);
+    } else if (const QSize room = storeFor(before, pixels);
+               surfaceInStore(surface) && GdiResizeImage(surface.store, room.width(), room.height(),
+                                                     surface.blank ? QSize() : kept)) {
+        // The store changed shape in its own memory: the kept pixels moved
+        // within it, and only what the window newly covers is fresh memory.
+        QImage image = storeView(surface.store, pixels);
+        if (!surface.blank)
+            whitenBeyond(image, kept);
+        surface.image = std::move(image);
     } else {
         // Each pixel of the new store is written once: what every resize
-        // since kept is copied row by row, only the rest made white. A grown
-        // window gets room to grow further, a new or smaller one none.
-        const bool grown = !before.isNull() && (pixels.width() > before.width() || pixels.height() > before.height());
-        const QSize room = grown ? storeWithRoom(pixels) : pixels;
-        // With nothing to keep the new pixels stay unwritten, and take no
-        // memory, until they are first drawn or shown.
+        // since kept is copied row by row, only the rest made white. With
+        // nothing to keep the new pixels stay unwritten, and take no memory,
+        // until they are first drawn or shown.
         const bool blank = before.isNull() || surface.blank || kept.isEmpty();
         QImage store = blank ? GdiNewUnwrittenImage(room.width(), room.height())
                              : GdiNewImage(room.width(), room.height());

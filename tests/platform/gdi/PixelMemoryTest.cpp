@@ -124,6 +124,7 @@ TEST(PixelMemory, PreparedMemoryServesTheNextImages)
 // holds no more resident memory than its own pixels.
 TEST(PixelMemory, ImageBelowTwoMiBHoldsOnlyItsPixels)
 {
+    GdiDropKeptImages();
     GdiPrepareImages(800, 600, 1);
     GdiFinishPreparing();
     const GdiPixelStats before = GdiPixelStatistics();
@@ -180,13 +181,201 @@ namespace {
 // kept: the shrink's trim stands for it too.
 TEST(PixelMemory, MemoryPreparedBeforeAShrinkIsNotKept)
 {
-    GdiTrimImages(0, 0);
+    GdiDropKeptImages();
     GdiPrepareImages(3000, 2000, 2);
     GdiTrimImages(300, 200);
     GdiFinishPreparing();
     const GdiPixelStats before = GdiPixelStatistics();
     EXPECT_FALSE(GdiNewImage(3000, 2000).isNull());
     EXPECT_EQ(GdiPixelStatistics().reused, before.reused) << "no memory of the large size was kept";
+}
+
+} // namespace
+
+namespace {
+
+constexpr size_t kTwoMiB = size_t(2) << 20;
+
+size_t pagesIn(size_t bytes)
+{
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    return (bytes + page - 1) / page;
+}
+
+size_t residentBytes(const void* from, size_t bytes)
+{
+    const long pages = residentPages(from, bytes);
+    return pages < 0 ? 0 : size_t(pages) * size_t(sysconf(_SC_PAGESIZE));
+}
+
+// A growing window asks for a larger off-screen bitmap at every step: the
+// block a smaller one left serves it within its room, and what the smaller
+// one wrote is still there, so only the rest is fresh memory.
+TEST(PixelMemory, AKeptBlockServesALargerImageWithinItsRoom)
+{
+    GdiDropKeptImages();
+    const uchar* base = nullptr;
+    {
+        QImage first = GdiNewImage(800, 600);
+        ASSERT_FALSE(first.isNull());
+        first.fill(0xFFC0C0C0u);
+        base = first.constBits();
+    }
+    const GdiPixelStats before = GdiPixelStatistics();
+    QImage larger = GdiNewImage(1600, 1200);
+    ASSERT_FALSE(larger.isNull());
+    EXPECT_EQ(GdiPixelStatistics().reused, before.reused + 1);
+    EXPECT_EQ(larger.constBits(), base) << "the kept block holds four times its first image";
+    const size_t written = size_t(800) * 600 * 4;
+    EXPECT_EQ(size_t(residentPages(base, written)), pagesIn(written)) << "the pixels written before stay resident";
+    larger.fill(0xFF000000u);
+    EXPECT_EQ(larger.pixel(1599, 1199), 0xFF000000u);
+
+    // An image larger than any block's room is made in memory of its own.
+    QImage huge = GdiNewImage(5000, 4000);
+    ASSERT_FALSE(huge.isNull());
+    EXPECT_NE(huge.constBits(), base);
+    EXPECT_GE(GdiReservedAt(huge.constBits()), size_t(5000) * 4000 * 4);
+}
+
+// A trim gives back what kept blocks hold beyond the whole pages an image of
+// the window's size fills, and keeps those for it.
+TEST(PixelMemory, ATrimGivesBackResidentMemoryBeyondTheWindowsSize)
+{
+    GdiDropKeptImages();
+    const size_t large = size_t(3000) * 2000 * 4;
+    const uchar* base = nullptr;
+    {
+        QImage image = GdiNewImage(3000, 2000);
+        ASSERT_FALSE(image.isNull());
+        image.fill(0xFFFFFFFFu);
+        base = image.constBits();
+    }
+    ASSERT_GE(GdiReservedAt(base), large) << "kept";
+    ASSERT_EQ(size_t(residentPages(base, large)), pagesIn(large)) << "kept with its pixels";
+
+    GdiTrimImages(1000, 700);
+    const size_t window = size_t(1000) * 700 * 4;
+    EXPECT_LE(residentBytes(base, large), window) << "no more than the window's images take stays";
+    EXPECT_EQ(residentBytes(base, kTwoMiB), kTwoMiB) << "the whole 2 MiB pages they fill stay";
+    const GdiPixelStats before = GdiPixelStatistics();
+    QImage again = GdiNewImage(1000, 700);
+    EXPECT_EQ(GdiPixelStatistics().reused, before.reused + 1);
+    EXPECT_EQ(again.constBits(), base);
+
+    // Trimmed to less than one such page, the block goes back whole.
+    again = QImage();
+    GdiTrimImages(800, 600);
+    EXPECT_EQ(GdiReservedAt(base), size_t(0));
+}
+
+QRgb pattern(int x, int y)
+{
+    return 0xFF000000u | QRgb(x) | QRgb(y) << 12;
+}
+
+void paintPattern(QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            row[x] = pattern(x, y);
+    }
+}
+
+// An image changes shape in its own memory: rows move in an order that
+// overwrites none before it has moved, whether they widen or narrow.
+TEST(PixelMemory, AnImageIsResizedInItsOwnMemoryKeepingItsPixels)
+{
+    struct Case {
+        QSize from, to, keep;
+    };
+    const Case cases[] = {
+        {{800, 600}, {1000, 700}, {800, 600}},   // wider and taller
+        {{1000, 700}, {700, 700}, {700, 700}},   // narrower
+        {{1000, 600}, {1000, 900}, {1000, 600}}, // taller only
+        {{1200, 900}, {1100, 1000}, {900, 500}}, // keeping part of it
+        {{1600, 1200}, {900, 400}, {900, 400}},  // much smaller
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from.width() << "x" << c.from.height() << " to " << c.to.width()
+                                        << "x" << c.to.height());
+        QImage image = GdiNewImage(c.from.width(), c.from.height());
+        ASSERT_FALSE(image.isNull());
+        paintPattern(image);
+        const uchar* base = image.constBits();
+        ASSERT_TRUE(GdiResizeImage(image, c.to.width(), c.to.height(), c.keep));
+        EXPECT_EQ(image.constBits(), base);
+        EXPECT_EQ(image.size(), c.to);
+        EXPECT_EQ(image.bytesPerLine(), c.to.width() * 4);
+        EXPECT_EQ(image.format(), QImage::Format_RGB32);
+        for (int y = 0; y < c.keep.height(); ++y)
+            for (int x = 0; x < c.keep.width(); ++x)
+                ASSERT_EQ(image.pixel(x, y), pattern(x, y)) << x << "," << y;
+        image.fill(0xFF000000u);
+        EXPECT_EQ(image.pixel(c.to.width() - 1, c.to.height() - 1), 0xFF000000u);
+    }
+}
+
+// What a resize to a much smaller size leaves goes back to the system, and the
+// resized image's memory goes back to the pool when it is given up.
+TEST(PixelMemory, AResizedImageHoldsOnlyWhatItsSizeNeeds)
+{
+    GdiDropKeptImages();
+    const size_t large = size_t(3000) * 2000 * 4;
+    QImage image = GdiNewImage(3000, 2000);
+    ASSERT_FALSE(image.isNull());
+    image.fill(0xFFFFFFFFu);
+    const uchar* base = image.constBits();
+    ASSERT_TRUE(GdiResizeImage(image, 1000, 400, QSize(1000, 400)));
+    EXPECT_LE(residentBytes(base, large), kTwoMiB);
+    EXPECT_EQ(image.pixel(999, 399), 0xFFFFFFFFu);
+    image = QImage();
+    ASSERT_GT(GdiReservedAt(base), size_t(0)) << "kept";
+    const GdiPixelStats before = GdiPixelStatistics();
+    QImage next = GdiNewImage(1000, 400);
+    EXPECT_EQ(GdiPixelStatistics().reused, before.reused + 1);
+    EXPECT_EQ(next.constBits(), base);
+}
+
+// Only the image that owns pool memory, held nowhere else, is resized, and
+// only within its room and above the size ordinary memory holds; otherwise it
+// stays as it was.
+TEST(PixelMemory, AResizeThatCannotBeDoneLeavesTheImageAsItWas)
+{
+    QImage image = GdiNewImage(800, 600);
+    ASSERT_FALSE(image.isNull());
+    paintPattern(image);
+    const uchar* base = image.constBits();
+    const auto unchanged = [&] {
+        EXPECT_EQ(image.constBits(), base);
+        EXPECT_EQ(image.size(), QSize(800, 600));
+        EXPECT_EQ(image.pixel(799, 599), pattern(799, 599));
+    };
+    {
+        SCOPED_TRACE("a second holder");
+        QImage copy = image;
+        EXPECT_FALSE(GdiResizeImage(copy, 1000, 700, QSize(800, 600)));
+        EXPECT_FALSE(GdiResizeImage(image, 1000, 700, QSize(800, 600)));
+        unchanged();
+    }
+    {
+        SCOPED_TRACE("a view of its pixels");
+        QImage view(image.bits(), 800, 600, image.bytesPerLine(), QImage::Format_RGB32);
+        EXPECT_FALSE(GdiResizeImage(view, 1000, 700, QSize(800, 600)));
+        unchanged();
+    }
+    for (QSize size : {QSize(6000, 4000), QSize(200, 200), QSize(0, 700)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        EXPECT_FALSE(GdiResizeImage(image, size.width(), size.height(), QSize(800, 600)));
+        unchanged();
+    }
+    {
+        SCOPED_TRACE("an image in ordinary memory");
+        QImage plain(800, 600, QImage::Format_RGB32);
+        EXPECT_FALSE(GdiResizeImage(plain, 1000, 700, QSize(800, 600)));
+        EXPECT_EQ(plain.size(), QSize(800, 600));
+    }
 }
 
 } // namespace

@@ -138,8 +138,9 @@ TEST(SurfaceTakeOver, CopiesOfLessThanTheWholeAreMadePixelByPixel)
         ASSERT_TRUE(BitBlt(dc, c.x, 0, c.width, kHeight, red.dc, c.xSrc, 0, c.rop));
         EXPECT_NE(surface->image.cacheKey(), red.pixels().cacheKey());
         EXPECT_EQ(TestCanvas::PixelOf(surface->image, c.red.x(), c.red.y()), kRed);
-        if (c.white.x() >= 0)
+        if (c.white.x() >= 0) {
             EXPECT_EQ(TestCanvas::PixelOf(surface->image, c.white.x(), c.white.y()), kWhite);
+        }
         DeleteDC(dc);
     }
 }

@@ -11,6 +11,11 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace {
 
 using PaintTest = UserTest;
@@ -29,6 +34,24 @@ QRgb surfacePixel(HWND h, int x, int y)
 QRgb screenPixel(HWND h, int x, int y)
 {
     return UserWindowWidget(h)->grab().toImage().pixel(x, y) | 0xFF000000;
+}
+
+size_t residentBytes(const void* from, size_t bytes)
+{
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> in((bytes + page - 1) / page);
+    if (mincore(const_cast<void*>(from), bytes, in.data()) != 0)
+        return 0;
+    size_t n = 0;
+    for (unsigned char c : in)
+        n += c & 1;
+    return n * page;
+}
+
+size_t roundUpTo2MiB(size_t bytes)
+{
+    constexpr size_t k = size_t(2) << 20;
+    return (bytes + k - 1) / k * k;
 }
 
 void fillBlack(HWND h)
@@ -286,9 +309,10 @@ TEST_F(PaintTest, ResizeKeepsWhatEverySizeKeptAndInvalidatesTheRest)
 }
 
 // A live resize: ten steps from 800 x 600 to 1600 x 1200 and back. Every
-// step's pixels lie in memory at least as large as the window needs and never
-// more than twice it; a step within the room of the last one moves no pixel
-// (the view keeps its memory), and what was drawn stays while the rest is
+// step's pixels lie in a store at least as large as the window needs and
+// never more than twice it, which changes shape in its own memory, so the
+// pixels never move to a new store; the memory it holds resident is no more
+// than twice what its size takes. What was drawn stays while the rest is
 // white. The first surface gets no room: a window that never grows pays
 // nothing for it.
 TEST_F(PaintTest, ResizeStepsGrowTheSurfaceWithRoomAndKeepNoneTheyDoNotNeed)
@@ -299,16 +323,17 @@ TEST_F(PaintTest, ResizeStepsGrowTheSurfaceWithRoomAndKeepNoneTheyDoNotNeed)
     const UserWindow* w = UserRegistry::find(h);
     ASSERT_TRUE(w && w->surface);
     EXPECT_EQ(w->surface->store.size(), QSize(800, 600)) << "a new surface has no room";
+    const uchar* memory = w->surface->store.constBits();
+    const size_t room = GdiReservedAt(memory);
+    ASSERT_GT(room, size_t(0)) << "the store is in pool memory";
     std::vector<QSize> steps;
     for (int i = 1; i <= 10; ++i)
         steps.emplace_back(800 + 80 * i, 600 + 60 * i);
     for (int i = 9; i >= 0; --i)
         steps.emplace_back(800 + 80 * i, 600 + 60 * i);
-    int kept = 0;
     QSize drawn(800, 600); // what every step since kept
     for (const QSize& size : steps) {
         SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
-        const uchar* before = w->surface->store.constBits();
         MoveWindow(h, 0, 0, size.width(), size.height(), FALSE);
         RECT rc;
         GetClientRect(h, &rc);
@@ -322,17 +347,19 @@ TEST_F(PaintTest, ResizeStepsGrowTheSurfaceWithRoomAndKeepNoneTheyDoNotNeed)
         EXPECT_LE(int64_t(store.width()) * store.height(), 2 * int64_t(client.width()) * client.height())
             << "no memory the window does not need";
         EXPECT_EQ(w->surface->image.constBits(), store.constBits()) << "the surface is a view of its store";
-        if (store.constBits() == before)
-            ++kept;
+        EXPECT_EQ(store.constBits(), memory) << "the store changed shape where it lies";
+        const size_t takes = size_t(store.bytesPerLine()) * size_t(store.height());
+        EXPECT_LE(residentBytes(memory, room), 2 * roundUpTo2MiB(takes)) << "nothing resident it does not need";
         EXPECT_EQ(surfacePixel(h, drawn.width() - 1, drawn.height() - 1), kBlack);
-        if (drawn.width() < client.width())
+        if (drawn.width() < client.width()) {
             EXPECT_EQ(surfacePixel(h, drawn.width(), 0), kWhite);
-        if (drawn.height() < client.height())
+        }
+        if (drawn.height() < client.height()) {
             EXPECT_EQ(surfacePixel(h, 0, drawn.height()), kWhite);
+        }
         EXPECT_EQ(surfacePixel(h, client.width() - 1, client.height() - 1),
                   client == drawn ? kBlack : kWhite);
     }
-    EXPECT_GE(kept, int(steps.size()) / 2) << "most steps fit in the memory of the last";
 }
 
 // Pixels a step gave up are white when a later step shows them again, even
@@ -411,9 +438,12 @@ TEST_F(PaintTest, AShrunkWindowGivesItsLargePixelsBackAtOnce)
     ASSERT_TRUE(w && w->surface);
     EXPECT_EQ(w->surface->image.size(), QSize(rc.right, rc.bottom)) << "the surface follows at once";
     EXPECT_EQ(surfacePixel(h, 5, 5), kBlack) << "what was drawn stays";
-    const GdiPixelStats before = GdiPixelStatistics();
+    // Whatever memory serves the large size again holds no more than the
+    // small window's images could use.
     const QImage again = GdiNewImage(3000, 2000);
-    EXPECT_EQ(GdiPixelStatistics().reused, before.reused) << "no memory of the large size was kept";
+    ASSERT_FALSE(again.isNull());
+    EXPECT_LE(residentBytes(again.constBits(), size_t(3000) * 2000 * 4), size_t(2) << 20)
+        << "no memory of the large size was kept";
 }
 
 TEST_F(PaintTest, QtResizeOfAShownWindowPostsSize)
