@@ -49,7 +49,7 @@ def wait_quiet(pid, quiet, timeout=30):
     raise RuntimeError('the program did not go quiet')
 
 
-def run_once(display, name, argv, scale, quiet, record=None):
+def run_once(display, name, argv, scale, quiet, record=None, phase='both'):
     program = perf.Spawned(display, name, argv)
     try:
         steps = sizes(scale)
@@ -57,11 +57,22 @@ def run_once(display, name, argv, scale, quiet, record=None):
         before = wait_quiet(program.pid, quiet)
         costs = []
         recorder = None
-        if record:
-            recorder = subprocess.Popen(['perf', 'record', '-q', '-F', '4000', '--call-graph', os.environ.get('RESIZE_CALLGRAPH', 'fp'), '-p', str(program.pid),
+
+        def start_recording():
+            nonlocal recorder
+            recorder = subprocess.Popen(['perf', 'record', '-q', '-F', '4000', '--call-graph',
+                                         os.environ.get('RESIZE_CALLGRAPH', 'fp'), '-p', str(program.pid),
                                          '-o', record], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             time.sleep(0.5)  # perf has no ready signal; a late start only loses samples
-        for w, h in steps[1:]:
+
+        for i, (w, h) in enumerate(steps[1:]):
+            if record and not recorder and (phase != 'shrink' or i == STEPS):
+                start_recording()
+            if recorder and phase == 'grow' and i == STEPS:
+                recorder.send_signal(signal.SIGINT)
+                recorder.wait()
+                recorder = None
+                record = None
             display.xdotool('windowsize', program.wid, w, h)
             after = wait_quiet(program.pid, quiet)
             costs.append((after - before) / 1e6)
@@ -84,6 +95,7 @@ def main():
     parser.add_argument('--scale', type=float, default=1.0)
     parser.add_argument('--quiet', type=float, default=0.2, help='seconds without CPU that end a step')
     parser.add_argument('--only', choices=('slantpad', 'plaintext'), help='measure one program only')
+    parser.add_argument('--phase', choices=('both', 'grow', 'shrink'), default='both', help='steps --record records')
     parser.add_argument('--record', help='perf data file prefix: each program\'s steps of the last run are recorded')
     args = parser.parse_args()
     build = os.path.abspath(args.build)
@@ -101,7 +113,7 @@ def main():
         for n in range(args.runs):
             for name, argv in programs:
                 record = f'{args.record}.{name}' if args.record and n == args.runs - 1 else None
-                costs = run_once(display, name, argv, args.scale, args.quiet, record)
+                costs = run_once(display, name, argv, args.scale, args.quiet, record, args.phase)
                 per_run[name].append(statistics.median(costs))
                 print(f'run {n + 1}/{args.runs} {name}: median {statistics.median(costs):.2f} ms per step, '
                       f'grow {statistics.median(costs[:STEPS]):.2f}, shrink {statistics.median(costs[STEPS:]):.2f}',
