@@ -534,7 +534,42 @@ def scenario_memory_after_huge_window(sc):
         check(s.proc.poll() is None, 'still running')
 
 
+def scenario_resize_paints_the_strip_before_showing_it(sc):
+    """Each step of a live resize shows what the view newly uncovers already
+    painted: no screenshot taken while the step is under way shows the
+    window at its new size (its scroll bar moved out) with the strip that
+    appeared inside the canvas still white."""
+    with sc.session() as s:
+        wid, (cx, cy) = sc.start(s)
+        left, top, _, _ = s.client_rect(wid)
+        y = cy + 200
+
+        def row(x, width):
+            data = subprocess.run(['import', '-window', 'root', '-depth', '8', '-crop', f'{width}x1+{x}+{y}', 'rgb:-'],
+                                  env=s.env, capture_output=True, check=True).stdout
+            return [tuple(data[i:i + 3]) for i in range(0, len(data) - 2, 3)]
+
+        shown = white = 0
+        for _ in range(12):
+            s.x('windowsize', '--sync', wid, 700, 500)
+            wait_for(lambda: row(left + 670, 1)[0] == SILVER, what='the canvas at 700 x 500')
+            for step in range(1, 6):
+                width = 700 + 40 * step
+                s.x('windowsize', wid, width, 500 + 30 * step)
+                strip_x = left + width - 30  # inside the canvas, right of the old scroll bar
+                for _ in range(4):
+                    pixels = row(strip_x, 24)
+                    strip, bar = pixels[0], pixels[-1]  # the bar's new place, 7 pixels from the edge
+                    if bar not in (WHITE, BLACK, SILVER):
+                        shown += 1
+                        white += strip == WHITE
+                wait_for(lambda: row(strip_x, 1)[0] == SILVER, what=f'the strip painted at width {width}')
+        check(shown >= 20, f'only {shown} screenshots caught a step on the screen')
+        check(white == 0, f'{white} of {shown} screenshots show a resize step with the new strip still white')
+
+
 SCENARIOS = {
+    'resize_paints_the_strip_before_showing_it': scenario_resize_paints_the_strip_before_showing_it,
     'scale2': scenario_scale2,
     'startup': scenario_startup,
     'editing': scenario_editing,

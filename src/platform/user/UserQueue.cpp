@@ -428,6 +428,31 @@ bool waitForMessage()
 
 namespace UserQueue {
 
+bool handleResizeNow(HWND hwnd)
+{
+    RunState* run = queue().run;
+    UserWindow* w = UserRegistry::find(hwnd);
+    if (!run || run->done || !queueIdle() || queue().quitPending || !w || !w->widget || !w->widget->isVisible())
+        return false;
+    // Only the sizes of this resize may be waiting: anything queued before
+    // them is handled first, as it would be.
+    for (const Posted& p : queue().posted) {
+        if (p.msg.message != WM_SIZE || (p.msg.hwnd != hwnd && !isChildOf(hwnd, p.msg.hwnd)))
+            return false;
+    }
+    {
+        // Counts as a drain: a window resized by a handler here waits for
+        // this one to end.
+        const DepthScope depth(queue().drainDepth);
+        UpdateWindow(hwnd);
+    }
+    if (!run->done) {
+        run->idleCount = 0;
+        scheduleIdle();
+    }
+    return true;
+}
+
 bool takePosted(HWND hwnd, UINT message, MSG* out)
 {
     return hwnd && takeMessage(out, hwnd, message, message, PM_REMOVE) != FALSE;

@@ -4,12 +4,141 @@
 #include "UserWidget.h"
 #include "UserWindow.h"
 
+#include <QApplication>
 #include <QMouseEvent>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QRegion>
+#include <QStyleOptionSlider>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 namespace {
+
+// Qt's raster engine hands every fill of more than 95 spans to its thread
+// pool and waits for it, and a line is one span per pixel: each long edge of
+// a scroll bar costs a round of thread wake-ups at every repaint. A bar is
+// painted instead piece by piece, at most this many device pixels along it,
+// each piece into a copy of the pixels beneath it that then goes back: the
+// same painting on the same pixels, on this thread alone. Each piece is
+// painted with a margin along the bar that is not kept, since what a line
+// cut short at the copy's edge leaves there is not what the whole bar gets.
+// (Clipping the painter instead would not do: the groove comes out otherwise.)
+constexpr int kPieceDevicePixels = 64;
+constexpr int kMarginDevicePixels = 12;
+
+// The application's style, with long vertical scroll bars painted piece by
+// piece.
+class PiecewiseScrollBarStyle final : public QProxyStyle {
+public:
+    explicit PiecewiseScrollBarStyle(const QString& key) : QProxyStyle(key) {}
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override
+    {
+        const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(option);
+        if (control == CC_ScrollBar && slider && painter && paintInPieces(*slider, painter, widget))
+            return;
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+    }
+
+private:
+    bool paintInPieces(const QStyleOptionSlider& option, QPainter* painter, const QWidget* widget) const
+    {
+        QPaintEngine* engine = painter->paintEngine();
+        QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+        if (!device || device->devType() != QInternal::Image || painter->hasClipping())
+            return false;
+        QImage& target = *static_cast<QImage*>(device);
+        // Logical units to the image's pixels: a scale by the image's own
+        // ratio and a shift by whole pixels, or the bar is painted whole.
+        const QTransform t = painter->combinedTransform();
+        const double ratio = target.devicePixelRatio();
+        if (t.type() > QTransform::TxScale || t.m11() != ratio || t.m22() != ratio || t.dx() != std::floor(t.dx()) ||
+            t.dy() != std::floor(t.dy()) || target.depth() != 32)
+            return false;
+        // Only a vertical bar: along a horizontal one the corners of its
+        // outlines do not come out the same at a ratio of 1.
+        if (option.orientation != Qt::Vertical)
+            return false;
+        const QRect all = option.rect;
+        const int length = all.height();
+        const int piece = pieceLength(ratio);
+        if (piece <= 0 || length * ratio <= kPieceDevicePixels + 2 * kMarginDevicePixels)
+            return false;
+        const QRect whole = t.mapRect(QRectF(all)).toAlignedRect() & target.rect();
+        // Only a bar repainted whole: Qt's clip to a part of it changes
+        // how its outlines come out in that part.
+        const QRegion clip = engine->systemClip();
+        if (!clip.isEmpty() && !(QRegion(whole) - clip).isEmpty())
+            return false;
+        const int margin = int(std::ceil(kMarginDevicePixels / ratio));
+        for (int at = 0; at < length; at += piece) {
+            const int n = std::min(piece, length - at);
+            const QRect part(all.left(), all.top() + at, all.width(), n);
+            const QRect painted = part.adjusted(0, -margin, 0, margin);
+            const QRect pixels = t.mapRect(QRectF(painted)).toAlignedRect() & whole;
+            const QRect kept = t.mapRect(QRectF(part)).toAlignedRect() & whole;
+            if (kept.isEmpty())
+                continue;
+            QImage patch = target.copy(pixels);
+            patch.setDevicePixelRatio(ratio);
+            {
+                QPainter p(&patch);
+                p.setRenderHints(painter->renderHints());
+                p.setFont(painter->font());
+                p.setPen(painter->pen());
+                p.setBrush(painter->brush());
+                p.setBrushOrigin(painter->brushOrigin());
+                p.setBackground(painter->background());
+                p.setBackgroundMode(painter->backgroundMode());
+                p.setLayoutDirection(painter->layoutDirection());
+                // The patch's pixels are the image's, shifted to its corner.
+                p.setWorldTransform(QTransform::fromTranslate((t.dx() - pixels.left()) / ratio,
+                                                              (t.dy() - pixels.top()) / ratio));
+                QProxyStyle::drawComplexControl(CC_ScrollBar, &option, &p, widget);
+            }
+            const qsizetype bytes = qsizetype(kept.width()) * 4;
+            const QPoint from = kept.topLeft() - pixels.topLeft();
+            for (int y = 0; y < kept.height(); ++y)
+                std::memcpy(target.scanLine(kept.top() + y) + qsizetype(kept.left()) * 4,
+                            patch.constScanLine(from.y() + y) + qsizetype(from.x()) * 4, size_t(bytes));
+        }
+        return true;
+    }
+
+    // Logical pixels per piece, a whole number of device pixels; 0 for none.
+    static int pieceLength(double ratio)
+    {
+        for (int n = int(kPieceDevicePixels / ratio); n > 0; --n) {
+            const double device = n * ratio;
+            if (device == std::floor(device))
+                return n;
+        }
+        return 0;
+    }
+};
+
+// One for all scroll bars, made from the application's style when the first
+// bar is made and gone with the application: process-wide, as the
+// application's style is. Only for the style whose pixels were checked to
+// come out the same; under any other the bars keep the application's style.
+QStyle* scrollBarStyle()
+{
+    static QPointer<QStyle> made;
+    if (!made && qApp && QApplication::style() &&
+        QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0) {
+        auto* style = new PiecewiseScrollBarStyle(QApplication::style()->name());
+        style->setParent(qApp);
+        made = style;
+    }
+    return made;
+}
 
 UserScrollState* stateOf(HWND hwnd, int bar, bool create)
 {
@@ -64,6 +193,8 @@ UserScrollBar::UserScrollBar(HWND hwnd, int bar, QWidget* parent)
     : QScrollBar(bar == SB_HORZ ? Qt::Horizontal : Qt::Vertical, parent), m_hwnd(hwnd), m_bar(bar)
 {
     setFocusPolicy(Qt::NoFocus);
+    if (QStyle* style = scrollBarStyle())
+        setStyle(style);
     hide();
     connect(this, &QAbstractSlider::actionTriggered, this, [this](int action) { onAction(action); });
     connect(this, &QAbstractSlider::sliderReleased, this, [this] { post(SB_THUMBPOSITION, sliderPosition()); });

@@ -386,6 +386,11 @@ void UserWidget::resizeEvent(QResizeEvent* e)
             kind = SIZE_MAXIMIZED;
         UserQueue::postCoalesced(m_hwnd, WM_SIZE, kind,
                                  MAKELPARAM(WORD(w->clientSize.width()), WORD(w->clientSize.height())));
+        // Qt repaints the window as soon as its widgets have their sizes: what
+        // the window newly shows is painted into its surface before that, so
+        // it is shown and flushed once, already painted.
+        if (w->surface)
+            UserQueue::handleResizeNow(m_hwnd);
     }
 }
 

@@ -14,7 +14,13 @@
 #include <QMouseEvent>
 #include <QStatusTipEvent>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
+#include <QWindow>
+
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace apptest;
 
@@ -244,6 +250,125 @@ TEST_F(FrameMenuTest, ResizingTheFrameRepaintsOnlyWhatTheViewNewlyShows)
     ASSERT_LT(after.Width(), before.Width());
     EXPECT_EQ(pixel(5, 5), RGB(0, 0, 0)) << "a smaller view paints nothing";
     EXPECT_EQ(pixel(after.Width() - 1, after.Height() - 1), RGB(0, 0, 0));
+}
+
+// Calls `seen` for every paint event of a widget.
+class PaintWatch : public QObject {
+public:
+    PaintWatch(QWidget* widget, std::function<void()> seen) : m_seen(std::move(seen))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_seen();
+        return false;
+    }
+
+private:
+    std::function<void()> m_seen;
+};
+
+// A step of a live resize, as the window system reports it to the running
+// program: the view paints what it newly shows before the toolkit's paint of
+// the step, which then shows it, and nothing is left to paint a second time.
+TEST_F(FrameMenuTest, EachResizeStepPaintsTheViewOnceBeforeTheToolkitShowsIt)
+{
+    CWnd* pane = frame()->GetActivePane();
+    ASSERT_NE(pane, nullptr);
+    QWidget* paneWidget = UserWindowWidget(pane->GetSafeHwnd());
+    QWindow* window = mainWindow()->windowHandle();
+    ASSERT_NE(paneWidget, nullptr);
+    ASSERT_NE(window, nullptr);
+    queuepump::Drain();
+
+    std::vector<std::string> log;
+    g_onViewDraw = [&log] { log.push_back("drawn"); };
+    const PaintWatch watch(paneWidget, [&log] { log.push_back("shown"); });
+    struct Step {
+        QSize by;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Step> steps = {
+        {QSize(60, 40), {"drawn", "shown"}},
+        {QSize(80, 0), {"drawn", "shown"}},
+        {QSize(0, 50), {"drawn", "shown"}},
+        {QSize(-40, -30), {"shown"}}, // nothing new to draw
+        {QSize(30, -20), {"drawn", "shown"}},
+    };
+    std::vector<std::vector<std::string>> seen;
+    QSize paneWanted;
+    size_t next = 0;
+    // The step is over once the view has its size and nothing of it or the
+    // frame waits to be painted; a repaint the toolkit still owes is made now.
+    const auto settled = [&] {
+        return paneWidget->size() == paneWanted && !::GetUpdateRect(pane->GetSafeHwnd(), nullptr, FALSE) &&
+               !::GetUpdateRect(frame()->GetSafeHwnd(), nullptr, FALSE);
+    };
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, qApp, [&] {
+        if (next > 0) {
+            if (!settled())
+                return;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+            seen.push_back(std::exchange(log, {}));
+        }
+        if (next == steps.size()) {
+            poll.stop();
+            ::PostQuitMessage(0);
+            return;
+        }
+        log.clear();
+        paneWanted = paneWidget->size() + steps[next].by;
+        window->resize(window->size() + steps[next].by);
+        ++next;
+    });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, qApp, [] { ::PostQuitMessage(0); });
+    poll.start();
+    guard.start(10000);
+    UserRunMessageLoop([](MSG*) { return false; }, [](long) { return false; });
+
+    ASSERT_EQ(seen.size(), steps.size()) << "every step settled";
+    for (size_t i = 0; i < steps.size(); ++i)
+        EXPECT_EQ(seen[i], steps[i].expected) << "step " << i;
+}
+
+// A loop of the program's own that takes messages (a tracking loop) gets
+// the sizes of a resize that happens while it runs from the queue, in their
+// order: nothing runs behind its back.
+TEST_F(FrameMenuTest, AResizeDuringAManualLoopLeavesTheSizesToIt)
+{
+    CWnd* pane = frame()->GetActivePane();
+    ASSERT_NE(pane, nullptr);
+    QWindow* window = mainWindow()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    queuepump::Drain();
+    int draws = 0;
+    g_onViewDraw = [&draws] { ++draws; };
+    std::vector<HWND> sized;
+    int drawsBeforeSize = -1;
+    RunInMainLoop([&] {
+        window->resize(window->size() + QSize(50, 40));
+        const bool done = queuepump::PumpUntil([&] {
+            MSG m;
+            while (::PeekMessageW(&m, nullptr, WM_SIZE, WM_SIZE, PM_REMOVE)) {
+                if (m.hwnd == pane->GetSafeHwnd() && drawsBeforeSize < 0)
+                    drawsBeforeSize = draws;
+                sized.push_back(m.hwnd);
+                ::DispatchMessageW(&m);
+            }
+            return sized.size() >= 2;
+        }, std::chrono::seconds(10));
+        EXPECT_TRUE(done);
+    });
+    EXPECT_EQ(sized, (std::vector<HWND>{pane->GetSafeHwnd(), frame()->GetSafeHwnd()}));
+    EXPECT_EQ(drawsBeforeSize, 0) << "the view was not painted before the loop took its size";
 }
 
 TEST_F(FrameMenuTest, ToolBarButtonsImagesTooltipsAndIdleState)

@@ -18,6 +18,7 @@ std::string g_loaded;
 bool g_failWhileStoring = false;
 std::function<void(UINT)> g_onViewKeyUp;
 std::function<void()> g_onFrameCmd;
+std::function<void()> g_onViewDraw;
 
 // ---- document ----
 
@@ -76,6 +77,12 @@ void TestView::OnInitialUpdate()
 void TestView::OnViewCmd()
 {
     record().commands.push_back(ID_TEST_VIEWCMD);
+}
+
+void TestView::OnDraw(CDC*)
+{
+    if (g_onViewDraw)
+        g_onViewDraw();
 }
 
 void TestView::OnKeyDown(UINT nChar, UINT, UINT)
@@ -259,6 +266,7 @@ void AppFixture::SetUp()
     g_failWhileStoring = false;
     g_onViewKeyUp = nullptr;
     g_onFrameCmd = nullptr;
+    g_onViewDraw = nullptr;
     g_payload.clear();
     g_loaded.clear();
     AfxSetResources(makeResources(m_dir.path()));

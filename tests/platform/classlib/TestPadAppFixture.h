@@ -62,6 +62,8 @@ extern bool g_failWhileStoring;
 extern std::function<void(UINT)> g_onViewKeyUp;
 // Run by the frame's command handler (a modal loop, say).
 extern std::function<void()> g_onFrameCmd;
+// Called whenever the view draws.
+extern std::function<void()> g_onViewDraw;
 
 class TestDoc : public CDocument {
     DECLARE_DYNCREATE(TestDoc)
@@ -75,7 +77,7 @@ public:
 class TestView : public CView {
     DECLARE_DYNCREATE(TestView)
 public:
-    void OnDraw(CDC*) override {}
+    void OnDraw(CDC*) override;
     void OnInitialUpdate() override;
     void OnViewCmd();
     void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);

@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
+#include <vector>
+
 namespace {
 
 using ScrollBarTest = UserTest;
@@ -118,6 +120,67 @@ TEST_F(ScrollBarTest, UserActionsPostScrollMessagesAndLeavePositionToTheWindow)
     ASSERT_TRUE(PeekMessageW(&m, h, 0, 0, PM_REMOVE));
     EXPECT_EQ(LOWORD(m.wParam), WORD(SB_THUMBPOSITION));
     EXPECT_EQ(HIWORD(m.wParam), 420);
+}
+
+// A window's bar shows the pixels a plain Qt scroll bar of the same size and
+// state shows, however long it is and wherever its slider is, whole or
+// repainted in part; a part repainted leaves the rest as it was.
+TEST_F(ScrollBarTest, BarsLookLikeQtsOwnAtEveryLengthWholeOrInPart)
+{
+    struct Case {
+        int bar;
+        int width;
+        int height;
+        int page;
+        int pos;
+    };
+    std::vector<Case> cases = {
+        {SB_HORZ, 900, 120, 150, 450},
+        {SB_HORZ, 181, 120, 150, 10},
+    };
+    for (int height : {60, 120, 333, 700, 1234})
+        for (int page : {40, 150, 1200})
+            for (int pos : {0, 300, 1999})
+                cases.push_back({SB_VERT, 200, height, page, pos});
+    const QColor marker(12, 34, 56);
+    for (const Case& c : cases) {
+        HWND h = makeWindow(c.width, c.height, WS_OVERLAPPEDWINDOW | (c.bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL));
+        SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 1999, UINT(c.page), c.pos, 0};
+        SetScrollInfo(h, c.bar, &si, TRUE);
+        ShowWindow(h, SW_SHOW);
+        const Qt::Orientation o = c.bar == SB_VERT ? Qt::Vertical : Qt::Horizontal;
+        QScrollBar* ours = barOf(h, o);
+        ASSERT_NE(ours, nullptr);
+        ASSERT_TRUE(ours->isVisible());
+        QScrollBar plain(o);
+        plain.setRange(ours->minimum(), ours->maximum());
+        plain.setPageStep(ours->pageStep());
+        plain.setValue(ours->value());
+        plain.resize(ours->size());
+        const QString what = QStringLiteral("%1 x %2, page %3, at %4").arg(c.width).arg(c.height).arg(c.page).arg(c.pos);
+        const QImage want = plain.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage got = ours->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(got.size(), want.size()) << what.toStdString();
+        EXPECT_TRUE(got == want) << what.toStdString();
+        // A band across the middle, repainted over other pixels (the widget
+        // puts the band it renders at the image's corner).
+        const QRect band = o == Qt::Vertical ? QRect(0, ours->height() / 3, ours->width(), 50)
+                                             : QRect(ours->width() / 3, 0, 50, ours->height());
+        QImage partWant(ours->size(), QImage::Format_RGB32), partGot(ours->size(), QImage::Format_RGB32);
+        partWant.fill(marker);
+        partGot.fill(marker);
+        plain.render(&partWant, QPoint(), QRegion(band), QWidget::RenderFlags());
+        ours->render(&partGot, QPoint(), QRegion(band), QWidget::RenderFlags());
+        EXPECT_TRUE(partGot == partWant) << what.toStdString() << ", in part";
+        int untouched = 0;
+        for (int y = 0; y < partGot.height(); ++y)
+            for (int x = 0; x < partGot.width(); ++x)
+                untouched += partGot.pixelColor(x, y) == marker;
+        const QRect painted = band & ours->rect();
+        EXPECT_EQ(untouched, partGot.width() * partGot.height() - painted.width() * painted.height())
+            << what.toStdString() << ": only the part is painted";
+        DestroyWindow(h);
+    }
 }
 
 } // namespace

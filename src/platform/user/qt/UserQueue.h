@@ -34,6 +34,12 @@ BOOL postToMainLoop(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Replaces the parameters of a queued message of the same window and number,
 // or posts a new one (for WM_SIZE during resizes).
 void postCoalesced(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Qt resized a shown window from its event loop: the sizes this queued for
+// the window and its children, and their paints, are what a drain would
+// handle next, so they are handled now, before Qt repaints the window at its
+// new size, which then shows them at once. False when they stay queued: a
+// handler or a manual loop is under way, or other messages come first.
+bool handleResizeNow(HWND hwnd);
 // Takes a posted message of one window and number, without letting Qt
 // deliver anything first.
 bool takePosted(HWND hwnd, UINT message, MSG* out);
