@@ -138,28 +138,54 @@ void use(Block& b, size_t bytes)
     b.resident = std::max(b.resident, std::min(keep, b.reserved));
 }
 
-Block mapBlock(size_t bytes)
+// The address room of a new block: four times its first image, at most the
+// largest kept. A window grown step by step to twice its width and height
+// then moves its pixels once at most. Address space is not free where it is
+// limited (ulimit -v), so no more than that is asked for.
+size_t roomFor(size_t bytes)
 {
-    const size_t reserved = bytes <= kRoom ? kRoom : roundUp(bytes, kHugePage);
+    if (bytes > kRoom)
+        return roundUp(bytes, kHugePage);
+    return std::min(kRoom, roundUp(bytes * 4, kHugePage));
+}
+
+// `length` bytes of fresh address space starting on a 2 MiB boundary; null
+// when there is not that much to have.
+char* mapAligned(size_t length)
+{
     // Mapped with room to spare, so the block can start on a 2 MiB boundary.
     // Only written pages count, so the room is not charged as memory.
-    void* raw = mmap(nullptr, reserved + kHugePage, PROT_READ | PROT_WRITE,
+    void* raw = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE,
                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (raw == MAP_FAILED)
-        return {};
+        return nullptr;
     const auto start = reinterpret_cast<uintptr_t>(raw);
     const uintptr_t aligned = (start + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
     if (aligned > start)
         munmap(raw, aligned - start);
-    const uintptr_t end = start + reserved + kHugePage;
-    if (end > aligned + reserved)
-        munmap(reinterpret_cast<void*>(aligned + reserved), end - (aligned + reserved));
+    const uintptr_t end = start + length + kHugePage;
+    if (end > aligned + length)
+        munmap(reinterpret_cast<void*>(aligned + length), end - (aligned + length));
+    return reinterpret_cast<char*>(aligned);
+}
+
+Block mapBlock(size_t bytes)
+{
+    size_t reserved = roomFor(bytes);
+    char* base = mapAligned(reserved);
+    if (!base) {
+        // Short of address space: the image alone, with no room to grow.
+        reserved = roundUp(bytes, kHugePage);
+        base = mapAligned(reserved);
+    }
+    if (!base)
+        return {};
 #ifdef MADV_NOHUGEPAGE
     // Where the system gives 2 MiB pages unasked, a small image would hold a
     // whole one; use() asks for them once an image fills one.
-    madvise(reinterpret_cast<void*>(aligned), reserved, MADV_NOHUGEPAGE);
+    madvise(base, reserved, MADV_NOHUGEPAGE);
 #endif
-    return {reinterpret_cast<char*>(aligned), reserved, 0, false};
+    return {base, reserved, 0, false};
 }
 
 // Keeps the block if there is room, or in place of one holding less: a
@@ -168,7 +194,9 @@ Block mapBlock(size_t bytes)
 // trims what it no longer needs); what is not kept goes back to the system.
 void keepOrUnmap(Block block)
 {
-    if (block.resident <= kLargestKept && block.reserved <= kRoom) {
+    // A block nothing was written to (a new window's first pixels, replaced
+    // before they were drawn) saves no work: only its address room would stay.
+    if (block.resident && block.resident <= kLargestKept && block.reserved <= kRoom) {
         Pool& p = pool();
         std::lock_guard<std::mutex> lock(p.mutex);
         Block* least = nullptr;
@@ -294,12 +322,13 @@ QImage GdiNewUnwrittenImage(int width, int height)
     const size_t bytes = largeBytes(width, height);
     if (!bytes || size_t(width) * 4 > size_t(INT32_MAX))
         return width > 0 && height > 0 ? QImage(width, height, QImage::Format_RGB32) : QImage();
-    // Fresh, so nothing of it is resident until written; the record counts
-    // it as if it were, which is what it may become.
+    // Fresh, so nothing of it is resident until written. The record says so:
+    // should it be given back unwritten, it is not worth keeping, and once
+    // written and given back it is unmapped whole.
     Block block = mapBlock(bytes);
     if (!block.base)
         return {};
-    use(block, bytes);
+    adviseFor(block, bytes);
     QImage image = imageOver(block, width, height);
     if (image.isNull())
         unmapBlock(block);

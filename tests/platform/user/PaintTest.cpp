@@ -310,9 +310,10 @@ TEST_F(PaintTest, ResizeKeepsWhatEverySizeKeptAndInvalidatesTheRest)
 
 // A live resize: ten steps from 800 x 600 to 1600 x 1200 and back. Every
 // step's pixels lie in a store at least as large as the window needs and
-// never more than twice it, which changes shape in its own memory, so the
-// pixels never move to a new store; the memory it holds resident is no more
-// than twice what its size takes. What was drawn stays while the rest is
+// never more than twice it, which changes shape in its own memory: over the
+// twenty steps the pixels move to new memory once at most (when the window
+// outgrows the address room of its first store); the memory it holds
+// resident is no more than twice what its size takes. What was drawn stays while the rest is
 // white. The first surface gets no room: a window that never grows pays
 // nothing for it.
 TEST_F(PaintTest, ResizeStepsGrowTheSurfaceWithRoomAndKeepNoneTheyDoNotNeed)
@@ -324,7 +325,8 @@ TEST_F(PaintTest, ResizeStepsGrowTheSurfaceWithRoomAndKeepNoneTheyDoNotNeed)
     ASSERT_TRUE(w && w->surface);
     EXPECT_EQ(w->surface->store.size(), QSize(800, 600)) << "a new surface has no room";
     const uchar* memory = w->surface->store.constBits();
-    const size_t room = GdiReservedAt(memory);
+    size_t room = GdiReservedAt(memory);
+    int moves = 0;
     ASSERT_GT(room, size_t(0)) << "the store is in pool memory";
     std::vector<QSize> steps;
     for (int i = 1; i <= 10; ++i)
@@ -347,7 +349,12 @@ TEST_F(PaintTest, ResizeStepsGrowTheSurfaceWithRoomAndKeepNoneTheyDoNotNeed)
         EXPECT_LE(int64_t(store.width()) * store.height(), 2 * int64_t(client.width()) * client.height())
             << "no memory the window does not need";
         EXPECT_EQ(w->surface->image.constBits(), store.constBits()) << "the surface is a view of its store";
-        EXPECT_EQ(store.constBits(), memory) << "the store changed shape where it lies";
+        if (store.constBits() != memory) {
+            ++moves;
+            memory = store.constBits();
+            room = GdiReservedAt(memory);
+            ASSERT_GT(room, size_t(0)) << "the new store is in pool memory";
+        }
         const size_t takes = size_t(store.bytesPerLine()) * size_t(store.height());
         EXPECT_LE(residentBytes(memory, room), 2 * roundUpTo2MiB(takes)) << "nothing resident it does not need";
         EXPECT_EQ(surfacePixel(h, drawn.width() - 1, drawn.height() - 1), kBlack);
@@ -360,6 +367,7 @@ TEST_F(PaintTest, ResizeStepsGrowTheSurfaceWithRoomAndKeepNoneTheyDoNotNeed)
         EXPECT_EQ(surfacePixel(h, client.width() - 1, client.height() - 1),
                   client == drawn ? kBlack : kWhite);
     }
+    EXPECT_LE(moves, 1) << "the store changed shape where it lies";
 }
 
 // Pixels a step gave up are white when a later step shows them again, even
