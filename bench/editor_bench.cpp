@@ -92,7 +92,7 @@ void BM_TypedCharacter(benchmark::State& state)
 }
 BENCHMARK(BM_TypedCharacter)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 // Lines out of sight cost nothing: no more than at 100 lines.
-BENCHMARK(BM_TypedCharacter)->Name("BM_TypedCharacter/manyLines")->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypedCharacter)->Name("BM_TypedAmongManyLines")->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 // One line of a mebibyte (an input method's huge result), the caret at its
 // end: a keystroke should stay well under a tenth of a second.

@@ -258,7 +258,7 @@ TEST_F(ManyLinesTest, HundredThousandLinesCostMemoryInProportionAndKeysAtTheVisi
     }
     // That the keystroke costs about as much as at 100 lines, the lines off
     // screen being neither measured nor drawn again, is bench/editor_bench's
-    // BM_TypedCharacter at 100000 lines.
+    // BM_TypedAmongManyLines.
 }
 
 // One edit of a cycle: a click at a new point, two characters typed, Esc;
