@@ -76,6 +76,19 @@ private:
     std::unique_ptr<CRotatedTextTool> m_tool;
 };
 
+// A character and Backspace in turn at the caret: every key changes the text.
+void TypeAndDeleteInTurn(benchmark::State& state, CRotatedTextTool& tool, WPARAM character)
+{
+    bool type = true;
+    for (auto _ : state) {
+        if (type)
+            tool.OnKeyMessage(WM_CHAR, character, 1, 0);
+        else
+            tool.OnKeyMessage(WM_KEYDOWN, VK_BACK, 1, 0);
+        type = !type;
+    }
+}
+
 void BM_TypedCharacter(benchmark::State& state)
 {
     Editing editing(int(state.range(0)));
@@ -110,14 +123,7 @@ void BM_TypedAfterMegabyteLine(benchmark::State& state)
     CRotatedTextTool& tool = editing.tool();
     tool.m_nCaretLine = 0;
     tool.m_nCaretColumn = tool.m_lines[0].GetLength();
-    bool type = true;
-    for (auto _ : state) {
-        if (type)
-            tool.OnKeyMessage(WM_CHAR, 'x', 1, 0);
-        else
-            tool.OnKeyMessage(WM_KEYDOWN, VK_BACK, 1, 0);
-        type = !type;
-    }
+    TypeAndDeleteInTurn(state, tool, 'x');
 }
 BENCHMARK(BM_TypedAfterMegabyteLine)->Unit(benchmark::kMillisecond);
 
@@ -130,14 +136,7 @@ void BM_TypedAtLineEnd(benchmark::State& state)
     CRotatedTextTool& tool = editing.tool();
     tool.m_nCaretLine = std::min(lines, 20) - 1;
     tool.m_nCaretColumn = tool.m_lines[size_t(tool.m_nCaretLine)].GetLength();
-    bool type = true;
-    for (auto _ : state) {
-        if (type)
-            tool.OnKeyMessage(WM_CHAR, 'a', 1, 0);
-        else
-            tool.OnKeyMessage(WM_KEYDOWN, VK_BACK, 1, 0);
-        type = !type;
-    }
+    TypeAndDeleteInTurn(state, tool, 'a');
 }
 BENCHMARK(BM_TypedAtLineEnd)->Arg(1)->Arg(20)->Arg(100)->Unit(benchmark::kMicrosecond);
 

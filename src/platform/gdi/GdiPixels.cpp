@@ -317,31 +317,17 @@ void prepare(size_t bytes, int count, unsigned trimsAtStart)
 
 } // namespace
 
-QImage GdiNewUnwrittenImage(int width, int height)
-{
-    const size_t bytes = largeBytes(width, height);
-    if (!bytes || size_t(width) * 4 > size_t(INT32_MAX))
-        return width > 0 && height > 0 ? QImage(width, height, QImage::Format_RGB32) : QImage();
-    // Fresh, so nothing of it is resident until written. The record says so:
-    // should it be given back unwritten, it is not worth keeping, and once
-    // written and given back it is unmapped whole.
-    Block block = mapBlock(bytes);
-    if (!block.base)
-        return {};
-    adviseFor(block, bytes);
-    QImage image = imageOver(block, width, height);
-    if (image.isNull())
-        unmapBlock(block);
-    return image;
-}
+namespace {
 
-QImage GdiNewImage(int width, int height)
+// An image in pool memory: in a kept block or a fresh one, or only ever a
+// fresh one, whose pages nothing has written.
+QImage newImage(int width, int height, bool unwritten)
 {
     const size_t bytes = largeBytes(width, height);
     if (!bytes || size_t(width) * 4 > size_t(INT32_MAX))
         return width > 0 && height > 0 ? QImage(width, height, QImage::Format_RGB32) : QImage();
     Block block;
-    {
+    if (!unwritten) {
         Pool& p = pool();
         std::lock_guard<std::mutex> lock(p.mutex);
         block = takeKept(p, bytes);
@@ -352,11 +338,29 @@ QImage GdiNewImage(int width, int height)
         block = mapBlock(bytes);
     if (!block.base)
         return {};
-    use(block, bytes);
+    // An unwritten block's record says nothing is resident: given back
+    // unwritten it is not worth keeping, and once written and given back it
+    // is unmapped whole.
+    if (unwritten)
+        adviseFor(block, bytes);
+    else
+        use(block, bytes);
     QImage image = imageOver(block, width, height);
     if (image.isNull())
         keepOrUnmap(block);
     return image;
+}
+
+} // namespace
+
+QImage GdiNewUnwrittenImage(int width, int height)
+{
+    return newImage(width, height, true);
+}
+
+QImage GdiNewImage(int width, int height)
+{
+    return newImage(width, height, false);
 }
 
 bool GdiResizeImage(QImage& image, int width, int height, const QSize& keep)
