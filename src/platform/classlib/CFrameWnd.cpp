@@ -316,6 +316,10 @@ CFrameWnd::~CFrameWnd()
             window->takeCentralWidget();
             central->hide();
             central->setParent(nullptr);
+            // A native window of its own takes over its children's (a
+            // view's): Qt leaves them under the main window's otherwise, to
+            // be deleted with it while their widgets live on.
+            central->winId();
         }
         delete window;
     }

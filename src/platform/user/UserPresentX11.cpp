@@ -2,8 +2,10 @@
 
 #include "GdiSurface.h"
 #include "UserKeyTrace.h"
+#include "UserWidget.h"
 #include "UserWindow.h"
 
+#include <QImage>
 #include <QWidget>
 #include <QWindow>
 
@@ -37,11 +39,24 @@ QRegion drawnOver(const QWidget* widget, const QWidget* host)
     return over;
 }
 
+bool onScreen(HWND hwnd)
+{
+    const UserWindow* w = UserRegistry::find(hwnd);
+    return w && w->userWidget && w->userWidget->paintsOnScreen();
+}
+
 } // namespace
 
 void UserPresentX11::changed(HWND hwnd, const QRect& units)
 {
-    if (!askPaint(hwnd, units) || units.isEmpty() || m_painting > 0)
+    // A window that paints on screen has no paint of Qt's to show what
+    // changed: it goes there when the thread next waits, even from WM_PAINT.
+    const bool own = onScreen(hwnd);
+    if (own)
+        UserKeyTrace::stage("drawn into a surface", true);
+    else if (!askPaint(hwnd, units))
+        return;
+    if (units.isEmpty() || (!own && m_painting > 0))
         return;
     for (auto& [h, region] : m_pending) {
         if (h == hwnd) {
@@ -82,6 +97,37 @@ void UserPresentX11::flush()
     }
 }
 
+bool UserPresentX11::showNow(HWND hwnd, const QRegion& units)
+{
+    // What is put now need not go again at the next flush.
+    for (auto& [h, region] : m_pending)
+        if (h == hwnd)
+            region -= units;
+    if (!present(hwnd, units))
+        return false;
+    m_targets.flush();
+    return true;
+}
+
+bool UserPresentX11::showRendered(QWidget* widget, const QRegion& region)
+{
+    QWindow* window = widget->windowHandle();
+    if (!window)
+        return false;
+    if (!window->isExposed() || (region & widget->rect()).isEmpty())
+        return true; // its expose paints it
+    // The whole widget, which is small: Qt's style paints a part of it
+    // otherwise than the same part of the whole.
+    const double ratio = window->devicePixelRatio();
+    QImage image((QSizeF(widget->size()) * ratio).toSize(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    widget->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    if (!m_targets.put(widget, window, image, QRegion(image.rect()), QPoint()))
+        return false;
+    m_targets.flush();
+    return true;
+}
+
 bool UserPresentX11::present(HWND hwnd, const QRegion& units)
 {
     const UserWindow* w = UserRegistry::find(hwnd);
@@ -95,21 +141,40 @@ bool UserPresentX11::present(HWND hwnd, const QRegion& units)
     if (!window || !window->isExposed())
         return false;
     // Only where a unit is a whole number of pixels do Qt's paint and a
-    // straight copy give the same pixels.
+    // straight copy give the same pixels; a window of its own has no paint
+    // of Qt's to agree with.
     const GdiScale scale = w->surface->scale;
     const double ratio = scale.ratio();
-    if (ratio != std::floor(ratio) || window->devicePixelRatio() != ratio)
+    const bool own = host == widget && w->userWidget && w->userWidget->paintsOnScreen();
+    if ((!own && ratio != std::floor(ratio)) || window->devicePixelRatio() != ratio)
         return false;
-    if (w->surface->blank)
-        return false; // white, which Qt's paint shows without the pixels
+    if (w->surface->blank) {
+        if (!own)
+            return false; // white, which Qt's paint shows without the pixels
+        w->surface->whiten();
+    }
     const QImage& image = w->surface->image;
     const QRect shown = QRect(QPoint(0, 0), w->clientSize) & QRect(QPoint(0, 0), scale.unitsIn(image.size()));
     const QRegion area = (units & shown & widget->visibleRegion()) - drawnOver(widget, host);
+    const auto toPixels = [&](const QRegion& r) {
+        QRegion pixels;
+        for (const QRect& part : r)
+            pixels += scale.pixels(part);
+        return pixels;
+    };
+    if (own) {
+        // What the surface does not cover (the corner between two scroll
+        // bars) shows the window colour, as Qt's paint would.
+        const QRegion rest = (units & widget->rect()) - QRegion(shown) - drawnOver(widget, host);
+        if (!m_targets.fill(hwnd, window, toPixels(rest), widget->palette().window().color().rgb()))
+            return false;
+    }
     if (area.isEmpty())
         return true;
-    QRegion pixels;
-    for (const QRect& r : area)
-        pixels += scale.pixels(r);
-    const QPoint offset = widget->mapTo(host, QPoint(0, 0)) * int(ratio);
-    return m_targets.put(hwnd, window, image, pixels, offset);
+    const QPoint offset = own ? QPoint() : widget->mapTo(host, QPoint(0, 0)) * int(ratio);
+    if (!m_targets.put(hwnd, window, image, toPixels(area), offset))
+        return false;
+    if (own)
+        w->userWidget->shownOnX(area);
+    return true;
 }

@@ -1,5 +1,6 @@
 #include "UserScrollBar.h"
 
+#include "UserPresent.h"
 #include "UserQueue.h"
 #include "UserWidget.h"
 #include "UserWindow.h"
@@ -8,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QRegion>
@@ -195,6 +197,11 @@ UserScrollBar::UserScrollBar(HWND hwnd, int bar, QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
     if (QStyle* style = scrollBarStyle())
         setStyle(style);
+    if (const auto* owner = dynamic_cast<const UserWidget*>(parent); owner && owner->paintsOnScreen()) {
+        setAttribute(Qt::WA_NativeWindow);
+        setAttribute(Qt::WA_PaintOnScreen);
+        m_onScreen = true;
+    }
     hide();
     connect(this, &QAbstractSlider::actionTriggered, this, [this](int action) { onAction(action); });
     connect(this, &QAbstractSlider::sliderReleased, this, [this] { post(SB_THUMBPOSITION, sliderPosition()); });
@@ -213,6 +220,24 @@ void UserScrollBar::sync(int nMin, int nMax, UINT nPage, int nPos)
     if (!isSliderDown())
         setValue(nPos);
     m_syncing = false;
+}
+
+QPaintEngine* UserScrollBar::paintEngine() const
+{
+    return m_onScreen ? nullptr : QScrollBar::paintEngine();
+}
+
+void UserScrollBar::paintEvent(QPaintEvent* e)
+{
+    if (!m_onScreen || redirected(nullptr)) {
+        QScrollBar::paintEvent(e);
+        return;
+    }
+    if (!UserPresent::sink().showRendered(this, e->region())) {
+        setAttribute(Qt::WA_PaintOnScreen, false);
+        m_onScreen = false;
+        update();
+    }
 }
 
 void UserScrollBar::post(WORD code, int pos)

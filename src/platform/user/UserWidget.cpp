@@ -7,9 +7,11 @@
 #include "UserInputFilter.h"
 #include "UserInputMethodWatch.h"
 #include "UserKeyTrace.h"
+#include "UserPresent.h"
 #include "UserQueue.h"
 #include "UserScrollBar.h"
 #include "UserWindow.h"
+#include "UserX11Targets.h"
 #include "imm.h"
 
 #include <QApplication>
@@ -21,6 +23,7 @@
 #include <QMouseEvent>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QRegion>
 #include <QPaintEvent>
 #include <QResizeEvent>
 #include <QScreen>
@@ -30,6 +33,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#ifdef SLANTPAD_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
 
 namespace {
 
@@ -81,6 +88,57 @@ UserWidget::UserWidget(HWND hwnd, QWidget* parent, Qt::WindowFlags flags)
     setMouseTracking(true);
 }
 
+void UserWidget::paintOnScreen()
+{
+    // Its own native window, without making its parents native too: the
+    // frame stays in Qt's backing store. Static contents: a larger window
+    // asks only for what it newly shows.
+    setAttribute(Qt::WA_DontCreateNativeAncestors);
+    setAttribute(Qt::WA_NativeWindow);
+    setAttribute(Qt::WA_PaintOnScreen);
+    setAttribute(Qt::WA_StaticContents);
+    m_onScreen = true;
+}
+
+void UserWidget::shownOnX(const QRegion& units)
+{
+    m_onX += units;
+    keepOnX();
+}
+
+void UserWidget::keepOnX()
+{
+    // Only the surface's own pixels count: where a bar or the corner between
+    // two bars lies, the X window shows something else.
+    const UserWindow* w = UserRegistry::find(m_hwnd);
+    m_onX &= QRect(QPoint(0, 0), w ? w->clientSize : QSize());
+    m_onX -= childrenArea();
+}
+
+void UserWidget::paintOffScreen()
+{
+    // The X window does not take the surface's pixels as they are: Qt's
+    // backing store shows them instead.
+    setAttribute(Qt::WA_PaintOnScreen, false);
+    m_onScreen = false;
+    m_onX = QRegion();
+    update();
+}
+
+QRegion UserWidget::childrenArea() const
+{
+    QRegion area;
+    for (const QObject* o : children())
+        if (const auto* c = qobject_cast<const QWidget*>(o); c && !c->isWindow() && c->isVisible())
+            area += c->geometry();
+    return area;
+}
+
+QPaintEngine* UserWidget::paintEngine() const
+{
+    return m_onScreen ? nullptr : QWidget::paintEngine();
+}
+
 void UserWidget::layoutScrollBars()
 {
     UserWindow* w = UserRegistry::find(m_hwnd);
@@ -99,6 +157,7 @@ void UserWidget::layoutScrollBars()
         if (h)
             w->hscroll.bar->setGeometry(0, height() - ext, std::max(0, width() - (v ? ext : 0)), ext);
     }
+    keepOnX();
 }
 
 void UserWidget::candidateMoved()
@@ -205,6 +264,36 @@ void UserWidget::hideComposition()
         if (hasFocus())
             QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImAnchorRectangle);
     }
+}
+
+bool UserWidget::nativeEvent(const QByteArray& eventType, void* message, qintptr* result)
+{
+#ifdef SLANTPAD_HAVE_XCB
+    // Qt folds the exposes that follow into this one and asks for the whole
+    // window: the first tells whether pixels the window showed were lost.
+    if (m_onScreen && eventType == "xcb_generic_event_t") {
+        const auto* ev = static_cast<const xcb_generic_event_t*>(message);
+        if ((ev->response_type & 0x7f) == XCB_EXPOSE) {
+            const auto* x = reinterpret_cast<const xcb_expose_event_t*>(ev);
+            const double ratio = devicePixelRatio();
+            const QRect units(QPoint(int(std::floor(x->x / ratio)), int(std::floor(x->y / ratio))),
+                              QPoint(int(std::ceil((x->x + x->width) / ratio)) - 1,
+                                     int(std::ceil((x->y + x->height) / ratio)) - 1));
+            const bool early = m_marked && UserX11Targets::before(x->sequence, m_marker);
+            if (!early) {
+                m_grown = QRegion();
+                m_marked = false;
+            }
+            // The server's answer to a resize: what the window newly shows
+            // goes there anyway.
+            if (early && (QRegion(units) - m_grown).isEmpty())
+                return QWidget::nativeEvent(eventType, message, result);
+            if (m_onX.intersects(units))
+                m_onX = QRegion();
+        }
+    }
+#endif
+    return QWidget::nativeEvent(eventType, message, result);
 }
 
 bool UserWidget::event(QEvent* e)
@@ -321,6 +410,17 @@ void UserWidget::paintEvent(QPaintEvent* e)
         return;
     if (w)
         UserWindows::ensureSurface(*w);
+    if (m_onScreen && !redirected(nullptr)) {
+        // Qt asks for the whole window after each resize and expose, but the
+        // X window keeps what it showed where it still lies (north-west
+        // gravity): only what it lacks goes there.
+        const QRegion lacking = e->region() - m_onX;
+        if (lacking.isEmpty() || !w || !w->surface)
+            return;
+        if (!UserPresent::sink().showNow(m_hwnd, lacking))
+            paintOffScreen();
+        return;
+    }
     QPainter p(this);
     if (w && w->surface && w->surface->blank) {
         // Nothing drawn yet: white, without bringing the pixels in for it.
@@ -371,13 +471,23 @@ void UserWidget::paintEvent(QPaintEvent* e)
 void UserWidget::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
+    if (m_onScreen) {
+        // Qt has asked the server for the new size: the exposes it sends for
+        // what the window newly shows come before this marker.
+        m_onX &= rect();
+        m_grown += QRegion(rect()) - QRect(QPoint(0, 0), e->oldSize());
+        m_marker = UserX11Targets::marker();
+        m_marked = true;
+    }
     UserWindow* w = UserRegistry::find(m_hwnd);
     if (!w || w->destroying)
         return;
     layoutScrollBars();
     if (w->moving)
         return;
-    if (UserWindows::applyClientSize(*w)) {
+    const bool sized = UserWindows::applyClientSize(*w);
+    keepOnX();
+    if (sized) {
         WPARAM kind = SIZE_RESTORED;
         const Qt::WindowStates states = window()->windowState();
         if (states & Qt::WindowMinimized)
@@ -510,6 +620,8 @@ void UserWidget::focusOutEvent(QFocusEvent* e)
 void UserWidget::hideEvent(QHideEvent* e)
 {
     QWidget::hideEvent(e);
+    // An unmapped X window keeps no pixels.
+    m_onX = QRegion();
     dropComposition();
 }
 

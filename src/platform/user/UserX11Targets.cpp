@@ -68,10 +68,10 @@ void UserX11Targets::release(const Target& t)
             xcb_free_gc(c, t.gc);
 }
 
-const UserX11Targets::Target& UserX11Targets::targetOf(HWND hwnd, QWindow* window)
+const UserX11Targets::Target& UserX11Targets::targetOf(const void* key, QWindow* window)
 {
     const quintptr id = window->winId();
-    auto [it, fresh] = m_targets.try_emplace(hwnd);
+    auto [it, fresh] = m_targets.try_emplace(key);
     Target& t = it->second;
     if (!fresh && t.host == window && t.window == id)
         return t;
@@ -94,13 +94,13 @@ const UserX11Targets::Target& UserX11Targets::targetOf(HWND hwnd, QWindow* windo
     return t;
 }
 
-bool UserX11Targets::put(HWND hwnd, QWindow* window, const QImage& image, const QRegion& pixels,
+bool UserX11Targets::put(const void* key, QWindow* window, const QImage& image, const QRegion& pixels,
                          const QPoint& offset)
 {
     xcb_connection_t* c = connection();
     if (!c || !window || !window->handle() || image.depth() != 32)
         return false;
-    const Target& t = targetOf(hwnd, window);
+    const Target& t = targetOf(key, window);
     if (!t.gc)
         return false;
     // Rows go out in requests no longer than the server takes, and no longer
@@ -130,6 +130,32 @@ bool UserX11Targets::put(HWND hwnd, QWindow* window, const QImage& image, const 
     return true;
 }
 
+bool UserX11Targets::fill(const void* key, QWindow* window, const QRegion& pixels, QRgb colour)
+{
+    xcb_connection_t* c = connection();
+    if (!c || !window || !window->handle())
+        return false;
+    const Target& t = targetOf(key, window);
+    if (!t.gc)
+        return false;
+    if (pixels.isEmpty())
+        return true;
+    // The visual takes 0xRRGGBB as it is (see takesSurfacePixels).
+    const uint32_t foreground = colour & 0xFFFFFFu;
+    xcb_change_gc(c, t.gc, XCB_GC_FOREGROUND, &foreground);
+    std::vector<xcb_rectangle_t> rects;
+    for (const QRect& r : pixels)
+        rects.push_back({int16_t(r.x()), int16_t(r.y()), uint16_t(r.width()), uint16_t(r.height())});
+    xcb_poly_fill_rectangle(c, xcb_drawable_t(t.window), t.gc, uint32_t(rects.size()), rects.data());
+    return true;
+}
+
+std::uint32_t UserX11Targets::marker()
+{
+    xcb_connection_t* c = connection();
+    return c ? xcb_no_operation(c).sequence : 0;
+}
+
 void UserX11Targets::flush()
 {
     if (xcb_connection_t* c = connection())
@@ -147,26 +173,36 @@ UserX11Targets::~UserX11Targets() = default;
 
 void UserX11Targets::release(const Target&) {}
 
-bool UserX11Targets::put(HWND, QWindow*, const QImage&, const QRegion&, const QPoint&)
+bool UserX11Targets::put(const void*, QWindow*, const QImage&, const QRegion&, const QPoint&)
 {
     return false;
+}
+
+bool UserX11Targets::fill(const void*, QWindow*, const QRegion&, QRgb)
+{
+    return false;
+}
+
+std::uint32_t UserX11Targets::marker()
+{
+    return 0;
 }
 
 void UserX11Targets::flush() {}
 
 #endif
 
-void UserX11Targets::forget(HWND hwnd)
+void UserX11Targets::forget(const void* key)
 {
-    if (auto it = m_targets.find(hwnd); it != m_targets.end()) {
+    if (auto it = m_targets.find(key); it != m_targets.end()) {
         release(it->second);
         m_targets.erase(it);
     }
 }
 
-std::optional<UserX11Targets::Held> UserX11Targets::held(HWND hwnd) const
+std::optional<UserX11Targets::Held> UserX11Targets::held(const void* key) const
 {
-    auto it = m_targets.find(hwnd);
+    auto it = m_targets.find(key);
     if (it == m_targets.end())
         return std::nullopt;
     return Held{it->second.window, it->second.gc};

@@ -10,6 +10,7 @@
 #include "UserQueue.h"
 #include "UserScrollBar.h"
 #include "UserWidget.h"
+#include "UserX11Targets.h"
 #include "UserWindow.h"
 #include "imm.h"
 #include "winbase.h"
@@ -212,6 +213,8 @@ void makeWidget(UserWindow& w, UserWindow* parentWin)
     else if (parentWin && parentWin->widget)
         qparent = parentWin->widget->window();
     auto* widget = new UserWidget(w.hwnd, qparent, child ? Qt::Widget : Qt::Window);
+    if (child && UserX11Targets::available() && qEnvironmentVariableIsEmpty("SLANTPAD_NO_ONSCREEN"))
+        widget->paintOnScreen();
     w.userWidget = widget;
     linkWidget(w, widget);
     w.surface = std::make_shared<GdiSurface>();

@@ -11,6 +11,8 @@ public:
     void beginPaint() override {}
     void endPaint() override {}
     void windowGone(HWND) override {}
+    bool showNow(HWND, const QRegion&) override { return false; }
+    bool showRendered(QWidget*, const QRegion&) override { return false; }
 
 protected:
     // Asks the window's widget to paint `units`; false when it has none.

@@ -6,6 +6,9 @@
 
 #include <QRect>
 
+class QRegion;
+class QWidget;
+
 class UserPresentSink {
 public:
     virtual ~UserPresentSink() = default;
@@ -20,6 +23,12 @@ public:
     // whole-window copy. They nest.
     virtual void beginPaint() = 0;
     virtual void endPaint() = 0;
+    // Puts `units` of a window that paints on screen there at once; false
+    // where nothing could go there.
+    virtual bool showNow(HWND hwnd, const QRegion& units) = 0;
+    // Paints a Qt widget that paints on screen into an image and puts that
+    // into its own native window; false where nothing could go there.
+    virtual bool showRendered(QWidget* widget, const QRegion& region) = 0;
     // The platform window is gone: whatever was kept for it goes too.
     virtual void windowGone(HWND hwnd) = 0;
 };

@@ -20,6 +20,8 @@ public:
     void beginPaint() override;
     void endPaint() override;
     void windowGone(HWND hwnd) override;
+    bool showNow(HWND hwnd, const QRegion& units) override;
+    bool showRendered(QWidget* widget, const QRegion& region) override;
 
     const UserX11Targets& targets() const { return m_targets; }
 

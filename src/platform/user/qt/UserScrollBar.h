@@ -13,7 +13,10 @@ public:
     // Shows the range, page and position the window set.
     void sync(int nMin, int nMax, UINT nPage, int nPos);
 
+    QPaintEngine* paintEngine() const override;
+
 protected:
+    void paintEvent(QPaintEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
 
@@ -25,4 +28,8 @@ private:
     int m_bar; // SB_HORZ or SB_VERT
     bool m_syncing = false;
     bool m_acted = false;
+    // Inside a window that paints on screen, the bar does so too: in Qt's
+    // backing store its pixels alone would be written into a page of every
+    // row of the window.
+    bool m_onScreen = false;
 };

@@ -6,7 +6,10 @@
 #include "winuser.h"
 
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
+
+#include <cstdint>
 
 class UserCompositionWindow;
 
@@ -15,6 +18,14 @@ public:
     UserWidget(HWND hwnd, QWidget* parent, Qt::WindowFlags flags);
 
     HWND hwnd() const { return m_hwnd; }
+    // On X11 a child window can be a native window of its own whose pixels
+    // the surface puts there directly: Qt then neither copies them into its
+    // backing store nor repaints them when the window grows.
+    void paintOnScreen();
+    bool paintsOnScreen() const { return m_onScreen; }
+    QPaintEngine* paintEngine() const override;
+    // These units of the surface went to the X window as they are now.
+    void shownOnX(const QRegion& units);
     // Places the scroll bars for the current size.
     void layoutScrollBars();
     // The candidate-window rectangle changed.
@@ -30,6 +41,7 @@ public:
 
 protected:
     bool event(QEvent* e) override;
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
@@ -53,10 +65,21 @@ private:
     QRect reportedCandidateRect() const;
     void showComposition(const QInputMethodEvent* e);
     void hideComposition();
+    void paintOffScreen();
+    void keepOnX();
+    // Where the window's child widgets lie.
+    QRegion childrenArea() const;
     // Hides the window and ends a composition that is open, without result.
     void dropComposition();
 
     HWND m_hwnd;
     bool m_composing = false;
+    bool m_onScreen = false;
+    // What the X window shows of the surface, while it paints on screen.
+    QRegion m_onX;
+    // What resizes newly showed, until the server has answered them all.
+    QRegion m_grown;
+    std::uint32_t m_marker = 0;
+    bool m_marked = false;
     QPointer<UserCompositionWindow> m_compositionWindow;
 };

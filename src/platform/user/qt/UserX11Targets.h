@@ -10,6 +10,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRgb>
 #include <QWindow>
 
 #include <cstdint>
@@ -31,20 +32,32 @@ public:
     static bool available();
 
     // Copies the given rectangles of `image` (pixels, not overlapping) into
-    // `window`, the native window showing `hwnd`, moved by `offset`. False,
+    // `window`, the native window showing `key` (a platform window, or a
+    // widget of its own), moved by `offset`. False,
     // having drawn nothing, where the window's pixels are not the image's
     // (another depth or visual) or there is no X display.
-    bool put(HWND hwnd, QWindow* window, const QImage& image, const QRegion& pixels, const QPoint& offset);
+    bool put(const void* key, QWindow* window, const QImage& image, const QRegion& pixels, const QPoint& offset);
+    // Fills the rectangles with one colour, on the same terms as put().
+    bool fill(const void* key, QWindow* window, const QRegion& pixels, QRgb colour);
+    // The sequence number of a request sent now, one that does nothing:
+    // events the server sent before handling it carry a lower one. 0 where
+    // there is no X display.
+    static std::uint32_t marker();
+    // Whether an event's 16-bit sequence number is from before `marker`.
+    static bool before(std::uint16_t eventSequence, std::uint32_t marker)
+    {
+        return std::int16_t(std::uint16_t(eventSequence - std::uint16_t(marker))) < 0;
+    }
     // Sends what was put.
     void flush();
     // Frees what is held for the window.
-    void forget(HWND hwnd);
+    void forget(const void* key);
 
     struct Held {
         quintptr window = 0;  // the native window checked
         std::uint32_t gc = 0; // 0 where the window was found not to take the pixels
     };
-    std::optional<Held> held(HWND hwnd) const;
+    std::optional<Held> held(const void* key) const;
     std::size_t size() const { return m_targets.size(); }
 
 protected:
@@ -57,10 +70,10 @@ private:
         std::uint8_t depth = 0;
         std::uint32_t gc = 0;
     };
-    // The entry for `hwnd` valid for `window`, made (a round trip) when there is none.
-    const Target& targetOf(HWND hwnd, QWindow* window);
+    // The entry for `key` valid for `window`, made (a round trip) when there is none.
+    const Target& targetOf(const void* key, QWindow* window);
     void release(const Target& t);
 
-    std::unordered_map<HWND, Target> m_targets;
+    std::unordered_map<const void*, Target> m_targets;
     std::vector<std::uint32_t> m_rows;
 };
