@@ -5,6 +5,7 @@ a space must insert "你好" once, and the composition is gone. Run it with
 `python3 e2e/ime.py PROGRAM [ibus|fcitx5]`; it exits with 77 (skipped) only
 when the input method itself cannot be started on this machine."""
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -315,9 +316,17 @@ def shown_windows(s, pid):
     return r.stdout.split()
 
 
+def descendants(s, wid):
+    """The X windows inside a window (a view's own, its scroll bars'), as
+    xdotool writes window ids."""
+    r = subprocess.run(['xwininfo', '-tree', '-id', str(wid)], env=s.env, capture_output=True, text=True)
+    return {str(int(m, 16)) for m in re.findall(r'^\s+(0x[0-9a-f]+) ', r.stdout, re.MULTILINE)}
+
+
 def popups(s, wid):
-    """The program's mapped windows besides its main one."""
-    return [w for w in shown_windows(s, s.proc.pid) if w != str(wid)]
+    """The program's mapped windows besides its main one and those inside it."""
+    inside = descendants(s, wid)
+    return [w for w in shown_windows(s, s.proc.pid) if w != str(wid) and w not in inside]
 
 
 def commit_and_check(s, area, when):

@@ -106,6 +106,20 @@ void UserWidget::shownOnX(const QRegion& units)
     keepOnX();
 }
 
+void UserWidget::clientSized()
+{
+    if (!m_onScreen)
+        return;
+    keepOnX();
+    // Where neither the surface nor a bar lies (the corner between two bars)
+    // the X window shows what was there before: a shrinking window gets no
+    // expose for it.
+    const UserWindow* w = UserRegistry::find(m_hwnd);
+    const QRegion corner = QRegion(rect()) - QRect(QPoint(0, 0), w ? w->clientSize : QSize()) - childrenArea();
+    if (!corner.isEmpty())
+        update(corner);
+}
+
 void UserWidget::keepOnX()
 {
     // Only the surface's own pixels count: where a bar or the corner between
@@ -485,9 +499,7 @@ void UserWidget::resizeEvent(QResizeEvent* e)
     layoutScrollBars();
     if (w->moving)
         return;
-    const bool sized = UserWindows::applyClientSize(*w);
-    keepOnX();
-    if (sized) {
+    if (UserWindows::applyClientSize(*w)) {
         WPARAM kind = SIZE_RESTORED;
         const Qt::WindowStates states = window()->windowState();
         if (states & Qt::WindowMinimized)

@@ -206,6 +206,8 @@ bool applyClientSize(UserWindow& w)
             w.widget->update(fresh);
         }
     }
+    if (w.userWidget)
+        w.userWidget->clientSized();
     return true;
 }
 

@@ -213,7 +213,7 @@ void makeWidget(UserWindow& w, UserWindow* parentWin)
     else if (parentWin && parentWin->widget)
         qparent = parentWin->widget->window();
     auto* widget = new UserWidget(w.hwnd, qparent, child ? Qt::Widget : Qt::Window);
-    if (child && UserX11Targets::available() && qEnvironmentVariableIsEmpty("SLANTPAD_NO_ONSCREEN"))
+    if (child && UserX11Targets::available())
         widget->paintOnScreen();
     w.userWidget = widget;
     linkWidget(w, widget);
@@ -888,7 +888,11 @@ BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scrollRect, const RECT*
                 cw->widget->move(cw->widget->pos() + QPoint(dx, dy));
         }
     }
-    if (w->widget)
+    // A window that paints on screen has no paint of Qt's to show the moved
+    // pixels: they go at the next flush.
+    if (w->userWidget && w->userWidget->paintsOnScreen())
+        UserPresent::sink().changed(hwnd, visible);
+    else if (w->widget)
         w->widget->update(visible);
     return TRUE;
 }

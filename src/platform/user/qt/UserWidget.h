@@ -24,6 +24,8 @@ public:
     void paintOnScreen();
     bool paintsOnScreen() const { return m_onScreen; }
     QPaintEngine* paintEngine() const override;
+    // The client area changed size, or the scroll bars moved.
+    void clientSized();
     // These units of the surface went to the X window as they are now.
     void shownOnX(const QRegion& units);
     // Places the scroll bars for the current size.
