@@ -172,9 +172,10 @@ bool UserPresentX11::present(HWND hwnd, const QRegion& units)
     if (area.isEmpty())
         return true;
     const QPoint offset = own ? QPoint() : widget->mapTo(host, QPoint(0, 0)) * int(ratio);
+    const std::uint32_t since = own && w->userWidget->showsNothingOnX() ? UserX11Targets::marker() : 0;
     if (!m_targets.put(hwnd, window, image, toPixels(area), offset))
         return false;
     if (own)
-        w->userWidget->shownOnX(area);
+        w->userWidget->shownOnX(area, since);
     return true;
 }

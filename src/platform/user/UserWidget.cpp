@@ -100,10 +100,18 @@ void UserWidget::paintOnScreen()
     m_onScreen = true;
 }
 
-void UserWidget::shownOnX(const QRegion& units)
+void UserWidget::shownOnX(const QRegion& units, std::uint32_t since)
 {
+    if (m_onX.isEmpty())
+        m_onXSince = since;
     m_onX += units;
     keepOnX();
+}
+
+void UserWidget::forgetOnX()
+{
+    m_onX = QRegion();
+    m_onXSince = 0;
 }
 
 void UserWidget::clientSized()
@@ -135,7 +143,7 @@ void UserWidget::paintOffScreen()
     // backing store shows them instead.
     setAttribute(Qt::WA_PaintOnScreen, false);
     m_onScreen = false;
-    m_onX = QRegion();
+    forgetOnX();
     update();
 }
 
@@ -293,7 +301,11 @@ bool UserWidget::nativeEvent(const QByteArray& eventType, void* message, qintptr
             const QRect units(QPoint(int(std::floor(x->x / ratio)), int(std::floor(x->y / ratio))),
                               QPoint(int(std::ceil((x->x + x->width) / ratio)) - 1,
                                      int(std::ceil((x->y + x->height) / ratio)) - 1));
-            const bool early = m_marked && UserX11Targets::before(x->sequence, m_marker);
+            const std::uint32_t sent = UserX11Targets::sequenceOf(x->sequence);
+            // All it shows was put after the server sent this: nothing is lost.
+            if (m_onXSince && sent < m_onXSince)
+                return QWidget::nativeEvent(eventType, message, result);
+            const bool early = m_marked && sent < m_marker;
             if (!early) {
                 m_grown = QRegion();
                 m_marked = false;
@@ -303,7 +315,7 @@ bool UserWidget::nativeEvent(const QByteArray& eventType, void* message, qintptr
             if (early && (QRegion(units) - m_grown).isEmpty())
                 return QWidget::nativeEvent(eventType, message, result);
             if (m_onX.intersects(units))
-                m_onX = QRegion();
+                forgetOnX();
         }
     }
 #endif
@@ -633,7 +645,7 @@ void UserWidget::hideEvent(QHideEvent* e)
 {
     QWidget::hideEvent(e);
     // An unmapped X window keeps no pixels.
-    m_onX = QRegion();
+    forgetOnX();
     dropComposition();
 }
 

@@ -26,8 +26,10 @@ public:
     QPaintEngine* paintEngine() const override;
     // The client area changed size, or the scroll bars moved.
     void clientSized();
-    // These units of the surface went to the X window as they are now.
-    void shownOnX(const QRegion& units);
+    // These units of the surface went to the X window as they are now;
+    // `since` is a request sent before them (0 where unknown).
+    void shownOnX(const QRegion& units, std::uint32_t since);
+    bool showsNothingOnX() const { return m_onX.isEmpty(); }
     // Places the scroll bars for the current size.
     void layoutScrollBars();
     // The candidate-window rectangle changed.
@@ -69,6 +71,7 @@ private:
     void hideComposition();
     void paintOffScreen();
     void keepOnX();
+    void forgetOnX();
     // Where the window's child widgets lie.
     QRegion childrenArea() const;
     // Hides the window and ends a composition that is open, without result.
@@ -79,6 +82,7 @@ private:
     bool m_onScreen = false;
     // What the X window shows of the surface, while it paints on screen.
     QRegion m_onX;
+    std::uint32_t m_onXSince = 0; // before what m_onX holds was put
     // What resizes newly showed, until the server has answered them all.
     QRegion m_grown;
     std::uint32_t m_marker = 0;

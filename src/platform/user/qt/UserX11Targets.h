@@ -43,10 +43,12 @@ public:
     // events the server sent before handling it carry a lower one. 0 where
     // there is no X display.
     static std::uint32_t marker();
-    // Whether an event's 16-bit sequence number is from before `marker`.
-    static bool before(std::uint16_t eventSequence, std::uint32_t marker)
+    // The whole sequence number of an event just read, from the 16 bits it
+    // carries: the last request the server had handled when it sent it.
+    static std::uint32_t sequenceOf(std::uint16_t eventSequence)
     {
-        return std::int16_t(std::uint16_t(eventSequence - std::uint16_t(marker))) < 0;
+        const std::uint32_t now = marker();
+        return now - std::uint16_t(std::uint16_t(now) - eventSequence);
     }
     // Sends what was put.
     void flush();
