@@ -90,7 +90,7 @@ void UserPresentX11::flush()
     const auto pending = std::exchange(m_pending, {});
     bool put = false;
     for (const auto& [hwnd, units] : pending)
-        put = present(hwnd, units) || put;
+        put = present(hwnd, units, false) || put;
     if (put) {
         m_targets.flush();
         UserKeyTrace::stage("put on the X server");
@@ -103,7 +103,7 @@ bool UserPresentX11::showNow(HWND hwnd, const QRegion& units)
     for (auto& [h, region] : m_pending)
         if (h == hwnd)
             region -= units;
-    if (!present(hwnd, units))
+    if (!present(hwnd, units, true))
         return false;
     m_targets.flush();
     return true;
@@ -128,7 +128,7 @@ bool UserPresentX11::showRendered(QWidget* widget, const QRegion& region)
     return true;
 }
 
-bool UserPresentX11::present(HWND hwnd, const QRegion& units)
+bool UserPresentX11::present(HWND hwnd, const QRegion& asked, bool lackingOnly)
 {
     const UserWindow* w = UserRegistry::find(hwnd);
     if (!w || !w->widget || !w->surface || w->surface->image.isNull() || !w->widget->isVisible())
@@ -153,6 +153,18 @@ bool UserPresentX11::present(HWND hwnd, const QRegion& units)
             return false; // white, which Qt's paint shows without the pixels
         w->surface->whiten();
     }
+    QRegion units = asked;
+    if (own) {
+        // The window's mirror, as large as the window; what a new one did not
+        // keep is put again.
+        QSize kept;
+        const QSize need(int(std::ceil(widget->width() * ratio)), int(std::ceil(widget->height() * ratio)));
+        if (!m_targets.mirror(hwnd, window, need, &kept))
+            return false;
+        w->userWidget->mirrorKept(scale.unitsIn(kept));
+        if (lackingOnly)
+            units -= w->userWidget->onX();
+    }
     const QImage& image = w->surface->image;
     const QRect shown = QRect(QPoint(0, 0), w->clientSize) & QRect(QPoint(0, 0), scale.unitsIn(image.size()));
     const QRegion area = (units & shown & widget->visibleRegion()) - drawnOver(widget, host);
@@ -172,10 +184,9 @@ bool UserPresentX11::present(HWND hwnd, const QRegion& units)
     if (area.isEmpty())
         return true;
     const QPoint offset = own ? QPoint() : widget->mapTo(host, QPoint(0, 0)) * int(ratio);
-    const std::uint32_t since = own && w->userWidget->showsNothingOnX() ? UserX11Targets::marker() : 0;
     if (!m_targets.put(hwnd, window, image, toPixels(area), offset))
         return false;
     if (own)
-        w->userWidget->shownOnX(area, since);
+        w->userWidget->shownOnX(area);
     return true;
 }

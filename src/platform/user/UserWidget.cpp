@@ -11,7 +11,6 @@
 #include "UserQueue.h"
 #include "UserScrollBar.h"
 #include "UserWindow.h"
-#include "UserX11Targets.h"
 #include "imm.h"
 
 #include <QApplication>
@@ -34,9 +33,6 @@
 #include <cmath>
 #include <cstring>
 
-#ifdef SLANTPAD_HAVE_XCB
-#include <xcb/xcb.h>
-#endif
 
 namespace {
 
@@ -100,18 +96,15 @@ void UserWidget::paintOnScreen()
     m_onScreen = true;
 }
 
-void UserWidget::shownOnX(const QRegion& units, std::uint32_t since)
+void UserWidget::shownOnX(const QRegion& units)
 {
-    if (m_onX.isEmpty())
-        m_onXSince = since;
     m_onX += units;
     keepOnX();
 }
 
-void UserWidget::forgetOnX()
+void UserWidget::mirrorKept(const QSize& units)
 {
-    m_onX = QRegion();
-    m_onXSince = 0;
+    m_onX &= QRect(QPoint(0, 0), units);
 }
 
 void UserWidget::clientSized()
@@ -143,7 +136,7 @@ void UserWidget::paintOffScreen()
     // backing store shows them instead.
     setAttribute(Qt::WA_PaintOnScreen, false);
     m_onScreen = false;
-    forgetOnX();
+    m_onX = QRegion();
     update();
 }
 
@@ -288,40 +281,6 @@ void UserWidget::hideComposition()
     }
 }
 
-bool UserWidget::nativeEvent(const QByteArray& eventType, void* message, qintptr* result)
-{
-#ifdef SLANTPAD_HAVE_XCB
-    // Qt folds the exposes that follow into this one and asks for the whole
-    // window: the first tells whether pixels the window showed were lost.
-    if (m_onScreen && eventType == "xcb_generic_event_t") {
-        const auto* ev = static_cast<const xcb_generic_event_t*>(message);
-        if ((ev->response_type & 0x7f) == XCB_EXPOSE) {
-            const auto* x = reinterpret_cast<const xcb_expose_event_t*>(ev);
-            const double ratio = devicePixelRatio();
-            const QRect units(QPoint(int(std::floor(x->x / ratio)), int(std::floor(x->y / ratio))),
-                              QPoint(int(std::ceil((x->x + x->width) / ratio)) - 1,
-                                     int(std::ceil((x->y + x->height) / ratio)) - 1));
-            const std::uint32_t sent = UserX11Targets::sequenceOf(x->sequence);
-            // All it shows was put after the server sent this: nothing is lost.
-            if (m_onXSince && sent < m_onXSince)
-                return QWidget::nativeEvent(eventType, message, result);
-            const bool early = m_marked && sent < m_marker;
-            if (!early) {
-                m_grown = QRegion();
-                m_marked = false;
-            }
-            // The server's answer to a resize: what the window newly shows
-            // goes there anyway.
-            if (early && (QRegion(units) - m_grown).isEmpty())
-                return QWidget::nativeEvent(eventType, message, result);
-            if (m_onX.intersects(units))
-                forgetOnX();
-        }
-    }
-#endif
-    return QWidget::nativeEvent(eventType, message, result);
-}
-
 bool UserWidget::event(QEvent* e)
 {
     switch (e->type()) {
@@ -438,12 +397,9 @@ void UserWidget::paintEvent(QPaintEvent* e)
         UserWindows::ensureSurface(*w);
     if (m_onScreen && !redirected(nullptr)) {
         // Qt asks for the whole window after each resize and expose, but the
-        // X window keeps what it showed where it still lies (north-west
-        // gravity): only what it lacks goes there.
-        const QRegion lacking = e->region() - m_onX;
-        if (lacking.isEmpty() || !w || !w->surface)
-            return;
-        if (!UserPresent::sink().showNow(m_hwnd, lacking))
+        // server restores the window from its mirror itself: only what the
+        // mirror lacks goes there.
+        if (w && w->surface && !UserPresent::sink().showNow(m_hwnd, e->region()))
             paintOffScreen();
         return;
     }
@@ -497,14 +453,6 @@ void UserWidget::paintEvent(QPaintEvent* e)
 void UserWidget::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
-    if (m_onScreen) {
-        // Qt has asked the server for the new size: the exposes it sends for
-        // what the window newly shows come before this marker.
-        m_onX &= rect();
-        m_grown += QRegion(rect()) - QRect(QPoint(0, 0), e->oldSize());
-        m_marker = UserX11Targets::marker();
-        m_marked = true;
-    }
     UserWindow* w = UserRegistry::find(m_hwnd);
     if (!w || w->destroying)
         return;
@@ -644,8 +592,6 @@ void UserWidget::focusOutEvent(QFocusEvent* e)
 void UserWidget::hideEvent(QHideEvent* e)
 {
     QWidget::hideEvent(e);
-    // An unmapped X window keeps no pixels.
-    forgetOnX();
     dropComposition();
 }
 

@@ -47,6 +47,16 @@ bool takesSurfacePixels(xcb_connection_t* c, xcb_visualid_t visual, uint8_t dept
     return false;
 }
 
+// Copies what was drawn into a window's mirror to the window.
+void showMirrored(xcb_connection_t* c, xcb_pixmap_t pixmap, quintptr window, xcb_gcontext_t gc, const QRegion& pixels)
+{
+    if (!pixmap)
+        return;
+    for (const QRect& r : pixels)
+        xcb_copy_area(c, pixmap, xcb_drawable_t(window), gc, int16_t(r.x()), int16_t(r.y()), int16_t(r.x()),
+                      int16_t(r.y()), uint16_t(r.width()), uint16_t(r.height()));
+}
+
 } // namespace
 
 bool UserX11Targets::available()
@@ -63,9 +73,13 @@ UserX11Targets::~UserX11Targets()
 void UserX11Targets::release(const Target& t)
 {
     // Without the connection the server has already freed what it held.
+    xcb_connection_t* c = connection();
+    if (!c)
+        return;
     if (t.gc)
-        if (xcb_connection_t* c = connection())
-            xcb_free_gc(c, t.gc);
+        xcb_free_gc(c, t.gc);
+    if (t.pixmap)
+        xcb_free_pixmap(c, t.pixmap);
 }
 
 const UserX11Targets::Target& UserX11Targets::targetOf(const void* key, QWindow* window)
@@ -76,7 +90,7 @@ const UserX11Targets::Target& UserX11Targets::targetOf(const void* key, QWindow*
     if (!fresh && t.host == window && t.window == id)
         return t;
     release(t);
-    t = Target{window, id, 0, 0};
+    t = Target{window, id, 0, 0, 0, QSize()};
     // The entry must not outlive the native window it was checked for.
     window->installEventFilter(this);
     xcb_connection_t* c = connection();
@@ -122,11 +136,12 @@ bool UserX11Targets::put(const void* key, QWindow* window, const QImage& image, 
                 std::memcpy(m_rows.data() + size_t(i) * size_t(w),
                             reinterpret_cast<const uint32_t*>(image.constScanLine(y + i)) + r.left(),
                             size_t(w) * 4);
-            xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, xcb_drawable_t(t.window), t.gc, uint16_t(w),
-                          uint16_t(h), int16_t(r.left() + offset.x()), int16_t(y + offset.y()), 0, t.depth,
-                          uint32_t(m_rows.size() * 4), reinterpret_cast<const uint8_t*>(m_rows.data()));
+            xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, xcb_drawable_t(t.pixmap ? t.pixmap : t.window), t.gc,
+                          uint16_t(w), uint16_t(h), int16_t(r.left() + offset.x()), int16_t(y + offset.y()), 0,
+                          t.depth, uint32_t(m_rows.size() * 4), reinterpret_cast<const uint8_t*>(m_rows.data()));
         }
     }
+    showMirrored(c, t.pixmap, t.window, t.gc, pixels.translated(offset));
     return true;
 }
 
@@ -146,15 +161,47 @@ bool UserX11Targets::fill(const void* key, QWindow* window, const QRegion& pixel
     std::vector<xcb_rectangle_t> rects;
     for (const QRect& r : pixels)
         rects.push_back({int16_t(r.x()), int16_t(r.y()), uint16_t(r.width()), uint16_t(r.height())});
-    xcb_poly_fill_rectangle(c, xcb_drawable_t(t.window), t.gc, uint32_t(rects.size()), rects.data());
+    xcb_poly_fill_rectangle(c, xcb_drawable_t(t.pixmap ? t.pixmap : t.window), t.gc, uint32_t(rects.size()),
+                            rects.data());
+    showMirrored(c, t.pixmap, t.window, t.gc, pixels);
     return true;
 }
 
-std::uint32_t UserX11Targets::marker()
+bool UserX11Targets::mirror(const void* key, QWindow* window, const QSize& pixels, QSize* kept)
 {
     xcb_connection_t* c = connection();
-    return c ? xcb_no_operation(c).sequence : 0;
+    if (!c || !window || !window->handle())
+        return false;
+    Target& t = const_cast<Target&>(targetOf(key, window));
+    if (!t.gc)
+        return false;
+    if (t.pixmap && t.pixmapSize.width() >= pixels.width() && t.pixmapSize.height() >= pixels.height()) {
+        *kept = t.pixmapSize;
+        return true;
+    }
+    // Grown in steps, as a window being resized by hand would need anew at
+    // every step otherwise.
+    const QSize size = t.pixmap ? QSize(std::max(pixels.width(), t.pixmapSize.width() + t.pixmapSize.width() / 4),
+                                        std::max(pixels.height(), t.pixmapSize.height() + t.pixmapSize.height() / 4))
+                                : pixels;
+    const xcb_pixmap_t made = xcb_generate_id(c);
+    xcb_create_pixmap(c, t.depth, made, xcb_drawable_t(t.window), uint16_t(std::min(size.width(), 32767)),
+                      uint16_t(std::min(size.height(), 32767)));
+    *kept = QSize();
+    if (t.pixmap) {
+        xcb_copy_area(c, t.pixmap, made, t.gc, 0, 0, 0, 0, uint16_t(t.pixmapSize.width()),
+                      uint16_t(t.pixmapSize.height()));
+        xcb_free_pixmap(c, t.pixmap);
+        *kept = t.pixmapSize;
+    }
+    t.pixmap = made;
+    t.pixmapSize = size;
+    const uint32_t background = made;
+    xcb_change_window_attributes(c, xcb_window_t(t.window), XCB_CW_BACK_PIXMAP, &background);
+    return true;
 }
+
+
 
 void UserX11Targets::flush()
 {
@@ -183,9 +230,9 @@ bool UserX11Targets::fill(const void*, QWindow*, const QRegion&, QRgb)
     return false;
 }
 
-std::uint32_t UserX11Targets::marker()
+bool UserX11Targets::mirror(const void*, QWindow*, const QSize&, QSize*)
 {
-    return 0;
+    return false;
 }
 
 void UserX11Targets::flush() {}

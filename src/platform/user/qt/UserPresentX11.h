@@ -26,9 +26,9 @@ public:
     const UserX11Targets& targets() const { return m_targets; }
 
 private:
-    // Puts `units` of the window's surface into its X window; false where
-    // nothing could go straight there.
-    bool present(HWND hwnd, const QRegion& units);
+    // Puts `units` of the window's surface into its X window, or of them
+    // only what its mirror lacks; false where nothing could go straight there.
+    bool present(HWND hwnd, const QRegion& units, bool lackingOnly);
 
     std::vector<std::pair<HWND, QRegion>> m_pending;
     int m_painting = 0;

@@ -9,8 +9,6 @@
 #include <QRegion>
 #include <QWidget>
 
-#include <cstdint>
-
 class UserCompositionWindow;
 
 class UserWidget : public QWidget {
@@ -26,10 +24,12 @@ public:
     QPaintEngine* paintEngine() const override;
     // The client area changed size, or the scroll bars moved.
     void clientSized();
-    // These units of the surface went to the X window as they are now;
-    // `since` is a request sent before them (0 where unknown).
-    void shownOnX(const QRegion& units, std::uint32_t since);
-    bool showsNothingOnX() const { return m_onX.isEmpty(); }
+    // These units of the surface went to the X window's mirror as they are
+    // now; only what the mirror lacks need go there for Qt's paint.
+    void shownOnX(const QRegion& units);
+    const QRegion& onX() const { return m_onX; }
+    // The mirror was made anew: it holds only this much of what it held.
+    void mirrorKept(const QSize& units);
     // Places the scroll bars for the current size.
     void layoutScrollBars();
     // The candidate-window rectangle changed.
@@ -45,7 +45,6 @@ public:
 
 protected:
     bool event(QEvent* e) override;
-    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
@@ -71,7 +70,6 @@ private:
     void hideComposition();
     void paintOffScreen();
     void keepOnX();
-    void forgetOnX();
     // Where the window's child widgets lie.
     QRegion childrenArea() const;
     // Hides the window and ends a composition that is open, without result.
@@ -80,12 +78,8 @@ private:
     HWND m_hwnd;
     bool m_composing = false;
     bool m_onScreen = false;
-    // What the X window shows of the surface, while it paints on screen.
+    // What the X window's mirror holds of the surface, while it paints on
+    // screen.
     QRegion m_onX;
-    std::uint32_t m_onXSince = 0; // before what m_onX holds was put
-    // What resizes newly showed, until the server has answered them all.
-    QRegion m_grown;
-    std::uint32_t m_marker = 0;
-    bool m_marked = false;
     QPointer<UserCompositionWindow> m_compositionWindow;
 };

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRgb>
+#include <QSize>
 #include <QWindow>
 
 #include <cstdint>
@@ -39,17 +40,14 @@ public:
     bool put(const void* key, QWindow* window, const QImage& image, const QRegion& pixels, const QPoint& offset);
     // Fills the rectangles with one colour, on the same terms as put().
     bool fill(const void* key, QWindow* window, const QRegion& pixels, QRgb colour);
-    // The sequence number of a request sent now, one that does nothing:
-    // events the server sent before handling it carry a lower one. 0 where
-    // there is no X display.
-    static std::uint32_t marker();
-    // The whole sequence number of an event just read, from the 16 bits it
-    // carries: the last request the server had handled when it sent it.
-    static std::uint32_t sequenceOf(std::uint16_t eventSequence)
-    {
-        const std::uint32_t now = marker();
-        return now - std::uint16_t(std::uint16_t(now) - eventSequence);
-    }
+    // Gives the window a pixmap on the server of at least `pixels` that
+    // holds what it shows and is its background: the server itself restores
+    // whatever part of the window is exposed, without a word to the program.
+    // From then on put() and fill() draw into the pixmap and copy to the
+    // window. A pixmap made larger keeps what the old one held; `kept` is set
+    // to the part of it (pixels from the corner) that still holds the window's
+    // pixels. False where the window does not take the surface's pixels.
+    bool mirror(const void* key, QWindow* window, const QSize& pixels, QSize* kept);
     // Sends what was put.
     void flush();
     // Frees what is held for the window.
@@ -71,6 +69,8 @@ private:
         quintptr window = 0;
         std::uint8_t depth = 0;
         std::uint32_t gc = 0;
+        std::uint32_t pixmap = 0; // the mirror, 0 for none
+        QSize pixmapSize;
     };
     // The entry for `key` valid for `window`, made (a round trip) when there is none.
     const Target& targetOf(const void* key, QWindow* window);
