@@ -109,17 +109,50 @@ bool UserPresentX11::showNow(HWND hwnd, const QRegion& units)
     return true;
 }
 
-bool UserPresentX11::showRendered(QWidget* widget, const QRegion& region)
+bool UserPresentX11::scrolled(HWND hwnd, const QRect& to, const QPoint& delta)
+{
+    const UserWindow* w = UserRegistry::find(hwnd);
+    if (!w || !w->userWidget || !w->userWidget->paintsOnScreen() || !w->surface || !w->widget->windowHandle())
+        return false;
+    const GdiScale scale = w->surface->scale;
+    if (!scale.wholeShift(delta.x()) || !scale.wholeShift(delta.y()))
+        return false;
+    const QRect from = to.translated(-delta);
+    if (!m_targets.scroll(hwnd, scale.pixels(to), QPoint(scale.shift(delta.x()), scale.shift(delta.y()))))
+        return false;
+    // What had not gone to the server yet moves with the pixels, and is put
+    // where it lands.
+    for (auto& [h, region] : m_pending)
+        if (h == hwnd)
+            region += (region & from).translated(delta) & to;
+    UserWidget* widget = w->userWidget;
+    const QRegion moved = (widget->onX() & from).translated(delta) & to;
+    widget->scrolledOnX(to, moved);
+    const QRegion lacking = QRegion(to) - moved;
+    if (!lacking.isEmpty())
+        for (const QRect& r : lacking)
+            changed(hwnd, r);
+    return true;
+}
+
+bool UserPresentX11::showRendered(QWidget* widget, const QRegion& region, bool changed)
 {
     QWindow* window = widget->windowHandle();
     if (!window)
         return false;
     if (!window->isExposed() || (region & widget->rect()).isEmpty())
         return true; // its expose paints it
+    const double ratio = window->devicePixelRatio();
+    const QSize pixels = (QSizeF(widget->size()) * ratio).toSize();
+    // The server restores the widget from its mirror by itself.
+    QSize kept;
+    if (!m_targets.mirror(widget, window, pixels, &kept))
+        return false;
+    if (!changed && kept.width() >= pixels.width() && kept.height() >= pixels.height())
+        return true;
     // The whole widget, which is small: Qt's style paints a part of it
     // otherwise than the same part of the whole.
-    const double ratio = window->devicePixelRatio();
-    QImage image((QSizeF(widget->size()) * ratio).toSize(), QImage::Format_RGB32);
+    QImage image(pixels, QImage::Format_RGB32);
     image.setDevicePixelRatio(ratio);
     widget->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
     if (!m_targets.put(widget, window, image, QRegion(image.rect()), QPoint()))

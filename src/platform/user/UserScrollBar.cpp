@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -227,13 +228,29 @@ QPaintEngine* UserScrollBar::paintEngine() const
     return m_onScreen ? nullptr : QScrollBar::paintEngine();
 }
 
+bool UserScrollBar::event(QEvent* e)
+{
+    // Any event but a paint may change how the bar looks (the pointer over
+    // an arrow, a press, a resize, a style); a paint after none, as an
+    // expose asks for, finds the server showing it already.
+    if (e->type() != QEvent::Paint)
+        m_changed = true;
+    return QScrollBar::event(e);
+}
+
+void UserScrollBar::sliderChange(SliderChange change)
+{
+    m_changed = true;
+    QScrollBar::sliderChange(change);
+}
+
 void UserScrollBar::paintEvent(QPaintEvent* e)
 {
     if (!m_onScreen || redirected(nullptr)) {
         QScrollBar::paintEvent(e);
         return;
     }
-    if (!UserPresent::sink().showRendered(this, e->region())) {
+    if (!UserPresent::sink().showRendered(this, e->region(), std::exchange(m_changed, false))) {
         setAttribute(Qt::WA_PaintOnScreen, false);
         m_onScreen = false;
         update();

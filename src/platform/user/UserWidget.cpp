@@ -102,6 +102,13 @@ void UserWidget::shownOnX(const QRegion& units)
     keepOnX();
 }
 
+void UserWidget::scrolledOnX(const QRect& to, const QRegion& moved)
+{
+    m_onX -= to;
+    m_onX += moved;
+    keepOnX();
+}
+
 void UserWidget::mirrorKept(const QSize& units)
 {
     m_onX &= QRect(QPoint(0, 0), units);

@@ -90,7 +90,7 @@ const UserX11Targets::Target& UserX11Targets::targetOf(const void* key, QWindow*
     if (!fresh && t.host == window && t.window == id)
         return t;
     release(t);
-    t = Target{window, id, 0, 0, 0, QSize()};
+    t = Target{window, id, 0, 0, 0, QSize(), 0};
     // The entry must not outlive the native window it was checked for.
     window->installEventFilter(this);
     xcb_connection_t* c = connection();
@@ -100,6 +100,7 @@ const UserX11Targets::Target& UserX11Targets::targetOf(const void* key, QWindow*
     xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, geometryAsked, nullptr);
     if (attributes && geometry && takesSurfacePixels(c, attributes->visual, geometry->depth)) {
         t.depth = geometry->depth;
+        t.eventMask = attributes->your_event_mask;
         t.gc = xcb_generate_id(c);
         xcb_create_gc(c, t.gc, xcb_window_t(id), 0, nullptr);
     }
@@ -167,6 +168,24 @@ bool UserX11Targets::fill(const void* key, QWindow* window, const QRegion& pixel
     return true;
 }
 
+bool UserX11Targets::scroll(const void* key, const QRect& to, const QPoint& delta)
+{
+    xcb_connection_t* c = connection();
+    auto it = m_targets.find(key);
+    if (!c || it == m_targets.end() || !it->second.pixmap || !it->second.host)
+        return false;
+    const Target& t = it->second;
+    const QRect bounds(QPoint(0, 0), t.pixmapSize);
+    const QRect dst = to & bounds & bounds.translated(delta);
+    if (dst != to)
+        return false;
+    const QPoint src = dst.topLeft() - delta;
+    xcb_copy_area(c, t.pixmap, t.pixmap, t.gc, int16_t(src.x()), int16_t(src.y()), int16_t(dst.x()),
+                  int16_t(dst.y()), uint16_t(dst.width()), uint16_t(dst.height()));
+    showMirrored(c, t.pixmap, t.window, t.gc, QRegion(dst));
+    return true;
+}
+
 bool UserX11Targets::mirror(const void* key, QWindow* window, const QSize& pixels, QSize* kept)
 {
     xcb_connection_t* c = connection();
@@ -194,10 +213,18 @@ bool UserX11Targets::mirror(const void* key, QWindow* window, const QSize& pixel
         xcb_free_pixmap(c, t.pixmap);
         *kept = t.pixmapSize;
     }
+    const bool first = !t.pixmap;
     t.pixmap = made;
     t.pixmapSize = size;
     const uint32_t background = made;
     xcb_change_window_attributes(c, xcb_window_t(t.window), XCB_CW_BACK_PIXMAP, &background);
+    // Nothing is left for an expose to do: the server is told not to report
+    // them, and Qt handles no expose and paints nothing for this window
+    // (mapping it still tells Qt it is shown).
+    if (first && (t.eventMask & XCB_EVENT_MASK_EXPOSURE)) {
+        const uint32_t mask = t.eventMask & ~uint32_t(XCB_EVENT_MASK_EXPOSURE);
+        xcb_change_window_attributes(c, xcb_window_t(t.window), XCB_CW_EVENT_MASK, &mask);
+    }
     return true;
 }
 
@@ -231,6 +258,11 @@ bool UserX11Targets::fill(const void*, QWindow*, const QRegion&, QRgb)
 }
 
 bool UserX11Targets::mirror(const void*, QWindow*, const QSize&, QSize*)
+{
+    return false;
+}
+
+bool UserX11Targets::scroll(const void*, const QRect&, const QPoint&)
 {
     return false;
 }

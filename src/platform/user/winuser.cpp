@@ -890,9 +890,11 @@ BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scrollRect, const RECT*
     }
     // A window that paints on screen has no paint of Qt's to show the moved
     // pixels: they go at the next flush.
-    if (w->userWidget && w->userWidget->paintsOnScreen())
-        UserPresent::sink().changed(hwnd, visible);
-    else if (w->widget)
+    if (w->userWidget && w->userWidget->paintsOnScreen()) {
+        // Moved on the server as well where it can.
+        if (!whole || dst.isEmpty() || !UserPresent::sink().scrolled(hwnd, dst, QPoint(dx, dy)))
+            UserPresent::sink().changed(hwnd, visible);
+    } else if (w->widget)
         w->widget->update(visible);
     return TRUE;
 }

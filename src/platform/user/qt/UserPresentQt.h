@@ -12,7 +12,8 @@ public:
     void endPaint() override {}
     void windowGone(HWND) override {}
     bool showNow(HWND, const QRegion&) override { return false; }
-    bool showRendered(QWidget*, const QRegion&) override { return false; }
+    bool showRendered(QWidget*, const QRegion&, bool) override { return false; }
+    bool scrolled(HWND, const QRect&, const QPoint&) override { return false; }
 
 protected:
     // Asks the window's widget to paint `units`; false when it has none.

@@ -26,9 +26,15 @@ public:
     // Puts `units` of a window that paints on screen there at once; false
     // where nothing could go there.
     virtual bool showNow(HWND hwnd, const QRegion& units) = 0;
+    // The window's surface moved the pixels of `to` (units) by `delta`, as
+    // ScrollWindow does: a window that paints on screen has them moved on
+    // the server too. False where they are to be put as changed instead.
+    virtual bool scrolled(HWND hwnd, const QRect& to, const QPoint& delta) = 0;
     // Paints a Qt widget that paints on screen into an image and puts that
-    // into its own native window; false where nothing could go there.
-    virtual bool showRendered(QWidget* widget, const QRegion& region) = 0;
+    // into its own native window, unless it has not changed (`changed`
+    // false) since what the server holds of it; false where nothing could go
+    // there.
+    virtual bool showRendered(QWidget* widget, const QRegion& region, bool changed) = 0;
     // The platform window is gone: whatever was kept for it goes too.
     virtual void windowGone(HWND hwnd) = 0;
 };

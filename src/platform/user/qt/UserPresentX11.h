@@ -21,7 +21,8 @@ public:
     void endPaint() override;
     void windowGone(HWND hwnd) override;
     bool showNow(HWND hwnd, const QRegion& units) override;
-    bool showRendered(QWidget* widget, const QRegion& region) override;
+    bool showRendered(QWidget* widget, const QRegion& region, bool changed) override;
+    bool scrolled(HWND hwnd, const QRect& to, const QPoint& delta) override;
 
     const UserX11Targets& targets() const { return m_targets; }
 

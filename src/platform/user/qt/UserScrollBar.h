@@ -16,7 +16,9 @@ public:
     QPaintEngine* paintEngine() const override;
 
 protected:
+    bool event(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+    void sliderChange(SliderChange change) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
 
@@ -32,4 +34,6 @@ private:
     // backing store its pixels alone would be written into a page of every
     // row of the window.
     bool m_onScreen = false;
+    // Something may look otherwise since it was last put on screen.
+    bool m_changed = true;
 };

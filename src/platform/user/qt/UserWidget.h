@@ -28,6 +28,8 @@ public:
     // now; only what the mirror lacks need go there for Qt's paint.
     void shownOnX(const QRegion& units);
     const QRegion& onX() const { return m_onX; }
+    // The mirror moved the pixels of `to`; of them it now holds `moved`.
+    void scrolledOnX(const QRect& to, const QRegion& moved);
     // The mirror was made anew: it holds only this much of what it held.
     void mirrorKept(const QSize& units);
     // Places the scroll bars for the current size.

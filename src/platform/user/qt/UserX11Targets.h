@@ -48,6 +48,9 @@ public:
     // to the part of it (pixels from the corner) that still holds the window's
     // pixels. False where the window does not take the surface's pixels.
     bool mirror(const void* key, QWindow* window, const QSize& pixels, QSize* kept);
+    // Moves the pixels of `to` by `delta` in the window's mirror, and shows
+    // them; false where it has none.
+    bool scroll(const void* key, const QRect& to, const QPoint& delta);
     // Sends what was put.
     void flush();
     // Frees what is held for the window.
@@ -71,6 +74,7 @@ private:
         std::uint32_t gc = 0;
         std::uint32_t pixmap = 0; // the mirror, 0 for none
         QSize pixmapSize;
+        std::uint32_t eventMask = 0; // what Qt asked the server to report
     };
     // The entry for `key` valid for `window`, made (a round trip) when there is none.
     const Target& targetOf(const void* key, QWindow* window);
