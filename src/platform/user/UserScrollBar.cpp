@@ -253,6 +253,7 @@ void UserScrollBar::paintEvent(QPaintEvent* e)
     if (!UserPresent::sink().showRendered(this, e->region(), std::exchange(m_changed, false))) {
         setAttribute(Qt::WA_PaintOnScreen, false);
         m_onScreen = false;
+        UserPresent::sink().leftScreen(this);
         update();
     }
 }

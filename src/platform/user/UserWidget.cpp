@@ -144,6 +144,7 @@ void UserWidget::paintOffScreen()
     setAttribute(Qt::WA_PaintOnScreen, false);
     m_onScreen = false;
     m_onX = QRegion();
+    UserPresent::sink().leftScreen(m_hwnd);
     update();
 }
 

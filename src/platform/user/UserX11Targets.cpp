@@ -168,6 +168,21 @@ bool UserX11Targets::fill(const void* key, QWindow* window, const QRegion& pixel
     return true;
 }
 
+void UserX11Targets::unmirror(const void* key)
+{
+    xcb_connection_t* c = connection();
+    auto it = m_targets.find(key);
+    if (!c || it == m_targets.end() || !it->second.pixmap || !it->second.host)
+        return;
+    Target& t = it->second;
+    const uint32_t none = XCB_BACK_PIXMAP_NONE;
+    xcb_change_window_attributes(c, xcb_window_t(t.window), XCB_CW_BACK_PIXMAP, &none);
+    xcb_change_window_attributes(c, xcb_window_t(t.window), XCB_CW_EVENT_MASK, &t.eventMask);
+    xcb_free_pixmap(c, t.pixmap);
+    t.pixmap = 0;
+    t.pixmapSize = QSize();
+}
+
 bool UserX11Targets::scroll(const void* key, const QRect& to, const QPoint& delta)
 {
     xcb_connection_t* c = connection();
@@ -267,6 +282,8 @@ bool UserX11Targets::scroll(const void*, const QRect&, const QPoint&)
     return false;
 }
 
+void UserX11Targets::unmirror(const void*) {}
+
 void UserX11Targets::flush() {}
 
 #endif
@@ -284,7 +301,7 @@ std::optional<UserX11Targets::Held> UserX11Targets::held(const void* key) const
     auto it = m_targets.find(key);
     if (it == m_targets.end())
         return std::nullopt;
-    return Held{it->second.window, it->second.gc};
+    return Held{it->second.window, it->second.gc, it->second.pixmap};
 }
 
 bool UserX11Targets::eventFilter(QObject* watched, QEvent* event)

@@ -78,6 +78,22 @@ protected:
 #endif
     }
 
+    // Whether the server still holds a pixmap of ours.
+    static bool serverHasPixmap(std::uint32_t pixmap)
+    {
+#ifdef SLANTPAD_HAVE_XCB
+        xcb_connection_t* c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+        xcb_generic_error_t* error = nullptr;
+        free(xcb_get_geometry_reply(c, xcb_get_geometry(c, pixmap), &error));
+        const bool known = !error;
+        free(error);
+        return known;
+#else
+        (void)pixmap;
+        return false;
+#endif
+    }
+
     const UserX11Targets& targets() const { return m_sink->targets(); }
 
     UserPresentX11* m_sink = nullptr;
@@ -98,12 +114,16 @@ TEST_F(PresentTargetsOnX11, DestroyingAWindowFreesWhatWasHeldForIt)
     EXPECT_NE(top->window, view->window);
     ASSERT_NE(view->gc, 0u);
     EXPECT_TRUE(serverHasGc(view->gc));
+    ASSERT_NE(view->pixmap, 0u) << "the view's own window has a mirror";
+    EXPECT_TRUE(serverHasPixmap(view->pixmap));
+    EXPECT_EQ(top->pixmap, 0u) << "the frame's is Qt's";
     EXPECT_EQ(serverPixels(m_top).pixel(60, 60), 0xFFC81010u);
 
     ASSERT_TRUE(DestroyWindow(m_view));
     EXPECT_FALSE(targets().held(m_view));
     EXPECT_EQ(targets().size(), before + 1);
     EXPECT_FALSE(serverHasGc(view->gc)) << "the view's graphics context is freed";
+    EXPECT_FALSE(serverHasPixmap(view->pixmap)) << "and its mirror";
     EXPECT_TRUE(serverHasGc(top->gc)) << "the frame's is still in use";
 
     // The frame takes its child windows with it, here none left.

@@ -14,6 +14,7 @@ public:
     bool showNow(HWND, const QRegion&) override { return false; }
     bool showRendered(QWidget*, const QRegion&, bool) override { return false; }
     bool scrolled(HWND, const QRect&, const QPoint&) override { return false; }
+    void leftScreen(const void*) override {}
 
 protected:
     // Asks the window's widget to paint `units`; false when it has none.

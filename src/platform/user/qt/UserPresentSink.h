@@ -35,6 +35,10 @@ public:
     // false) since what the server holds of it; false where nothing could go
     // there.
     virtual bool showRendered(QWidget* widget, const QRegion& region, bool changed) = 0;
+    // A window (a platform window, or a widget of its own) no longer paints
+    // on screen: Qt's paint shows it again, and the server is to report its
+    // exposes as before.
+    virtual void leftScreen(const void* key) = 0;
     // The platform window is gone: whatever was kept for it goes too.
     virtual void windowGone(HWND hwnd) = 0;
 };

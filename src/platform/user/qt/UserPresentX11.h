@@ -23,6 +23,7 @@ public:
     bool showNow(HWND hwnd, const QRegion& units) override;
     bool showRendered(QWidget* widget, const QRegion& region, bool changed) override;
     bool scrolled(HWND hwnd, const QRect& to, const QPoint& delta) override;
+    void leftScreen(const void* key) override { m_targets.unmirror(key); }
 
     const UserX11Targets& targets() const { return m_targets; }
 

@@ -48,6 +48,8 @@ public:
     // to the part of it (pixels from the corner) that still holds the window's
     // pixels. False where the window does not take the surface's pixels.
     bool mirror(const void* key, QWindow* window, const QSize& pixels, QSize* kept);
+    // The window goes back to no mirror: no background, its exposes reported.
+    void unmirror(const void* key);
     // Moves the pixels of `to` by `delta` in the window's mirror, and shows
     // them; false where it has none.
     bool scroll(const void* key, const QRect& to, const QPoint& delta);
@@ -59,6 +61,7 @@ public:
     struct Held {
         quintptr window = 0;  // the native window checked
         std::uint32_t gc = 0; // 0 where the window was found not to take the pixels
+        std::uint32_t pixmap = 0; // its mirror
     };
     std::optional<Held> held(const void* key) const;
     std::size_t size() const { return m_targets.size(); }
