@@ -12,6 +12,7 @@
 #include "GdiStock.h"
 #include "GdiTextRun.h"
 
+#include <algorithm>
 #include <QPagedPaintDevice>
 #include <QPaintDevice>
 #include <QPolygonF>
@@ -798,6 +799,17 @@ bool GdiDC::bitBlt(int x, int y, int w, int h, GdiDC* src, int xs, int ys, DWORD
         touched(target);
         return true;
     }
+    if (!useS && white && m_kind == Kind::Surface && m_surface && m_surface->partlyWritten) {
+        // White where a grown window counts white already: nothing to write.
+        pixelClipRects(m_pixelClips);
+        const QRect written(QPoint(0, 0), m_surface->written);
+        const QRect pixels = scale().pixels(target);
+        if (std::none_of(m_pixelClips.begin(), m_pixelClips.end(),
+                         [&](const QRect& c) { return (pixels & c).intersects(written); })) {
+            touched(target);
+            return true;
+        }
+    }
     QImage* dimg = image();
     if (!dimg)
         return true;
@@ -857,7 +869,7 @@ bool GdiDC::takesWholePicture(const QRect& target, const GdiDC& src, const QImag
         return false;
     surface = picture;
     m_surface->store = QImage();
-    m_surface->blank = false;
+    m_surface->allWritten();
     return true;
 }
 

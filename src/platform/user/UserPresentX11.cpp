@@ -181,11 +181,9 @@ bool UserPresentX11::present(HWND hwnd, const QRegion& asked, bool lackingOnly)
     const bool own = host == widget && w->userWidget && w->userWidget->paintsOnScreen();
     if ((!own && ratio != std::floor(ratio)) || window->devicePixelRatio() != ratio)
         return false;
-    if (w->surface->blank) {
-        if (!own)
-            return false; // white, which Qt's paint shows without the pixels
-        w->surface->whiten();
-    }
+    if (w->surface->blank && !own)
+        return false; // white, which Qt's paint shows without the pixels
+    w->surface->whiten();
     QRegion units = asked;
     if (own) {
         // The window's mirror, as large as the window; what a new one did not

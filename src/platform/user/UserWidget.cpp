@@ -420,6 +420,8 @@ void UserWidget::paintEvent(QPaintEvent* e)
             p.fillRect(rest, palette().window());
         return;
     }
+    if (w && w->surface)
+        w->surface->whiten();
     const QImage* image = w && w->surface && !w->surface->image.isNull() ? &w->surface->image : nullptr;
     const GdiScale scale = image ? w->surface->scale : GdiScale();
     // Only what changed is copied, part by part: a keystroke's region is a

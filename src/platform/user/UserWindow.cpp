@@ -151,17 +151,6 @@ QImage storeView(QImage& store, const QSize& pixels)
     return QImage(store.bits(), pixels.width(), pixels.height(), store.bytesPerLine(), QImage::Format_RGB32);
 }
 
-// Whitens every pixel of the image outside its top-left `kept` rectangle.
-void whitenBeyond(QImage& image, const QSize& kept)
-{
-    const QRgb white = qRgb(255, 255, 255);
-    for (int y = 0; y < image.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        const int x = y < kept.height() ? kept.width() : 0;
-        GdiFillPixels(row + x, size_t(image.width() - x), white);
-    }
-}
-
 } // namespace
 
 namespace UserWindows {
@@ -254,7 +243,7 @@ GdiSurface* ensureSurface(UserWindow& w)
         w.surface->image = image.isNull() ? QImage() : storeView(image, pixels);
         w.surface->store = std::move(image);
         w.surface->scale = scale;
-        w.surface->blank = false;
+        w.surface->allWritten();
         w.surfaceKept = size;
         w.coveredPaint = QRegion();
         invalidate(w, QRegion(QRect(QPoint(0, 0), size)), true);
@@ -271,25 +260,22 @@ GdiSurface* ensureSurface(UserWindow& w)
     }
     if (surfaceInStore(surface) && storeServes(surface.store, pixels)) {
         // The kept pixels stay where they are; only the rest is made white.
-        QImage image = storeView(surface.store, pixels);
-        if (!surface.blank)
-            whitenBeyond(image, kept);
-        surface.image = std::move(image);
+        surface.image = storeView(surface.store, pixels);
+        surface.whiteBeyond(kept);
     } else if (const QSize room = storeFor(before, pixels);
                surfaceInStore(surface) && GdiResizeImage(surface.store, room.width(), room.height(),
                                                      surface.blank ? QSize() : kept)) {
         // The store changed shape in its own memory: the kept pixels moved
         // within it, and only what the window newly covers is fresh memory.
-        QImage image = storeView(surface.store, pixels);
-        if (!surface.blank)
-            whitenBeyond(image, kept);
-        surface.image = std::move(image);
+        surface.image = storeView(surface.store, pixels);
+        surface.whiteBeyond(kept);
     } else {
         // Each pixel of the new store is written once: what every resize
         // since kept is copied row by row, only the rest made white. With
         // nothing to keep the new pixels stay unwritten, and take no memory,
         // until they are first drawn or shown.
         const bool blank = before.isNull() || surface.blank || kept.isEmpty();
+        const QSize validBefore = surface.partlyWritten ? surface.written : before.size();
         QImage store = blank ? GdiNewUnwrittenImage(room.width(), room.height())
                              : GdiNewImage(room.width(), room.height());
         QImage image = store.isNull() ? QImage() : storeView(store, pixels);
@@ -297,9 +283,8 @@ GdiSurface* ensureSurface(UserWindow& w)
         const QSize copied = keep ? kept.boundedTo(image.size()) : QSize(0, 0);
         for (int y = 0; y < copied.height(); ++y)
             std::memcpy(image.scanLine(y), before.constScanLine(y), size_t(copied.width()) * sizeof(QRgb));
-        if (!blank)
-            whitenBeyond(image, copied);
         surface.blank = blank && !image.isNull();
+        surface.partlyWritten = false;
         if (!keep && !blank && !image.isNull() && !kept.isEmpty()) {
             QPainter p(&image);
             p.drawImage(QPoint(0, 0), before, QRect(QPoint(0, 0), kept));
@@ -307,6 +292,8 @@ GdiSurface* ensureSurface(UserWindow& w)
         // The view first: it points into the store that replaces the old one.
         surface.image = std::move(image);
         surface.store = std::move(store);
+        if (!blank)
+            surface.whiteBeyond((keep ? copied : kept).boundedTo(validBefore));
     }
     w.surfaceKept = size;
     // What was painted while nothing of it showed is painted again now that

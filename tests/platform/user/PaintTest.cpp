@@ -427,6 +427,44 @@ TEST_F(PaintTest, ANewSurfaceTakesNoMemoryUntilDrawnAndReadsWhite)
             ASSERT_EQ(image.pixel(x, y) | 0xFF000000, kWhite) << x << "," << y;
 }
 
+// What a grown window newly covers counts as white without being written:
+// white drawn there writes nothing, and whatever reads or draws on the
+// surface next finds it white beside what was drawn before, whichever way
+// the store grew.
+TEST_F(PaintTest, WhatAGrownWindowNewlyCoversReadsWhiteWithoutBeingWritten)
+{
+    for (const QSize& grown : {QSize(330, 240), QSize(1800, 1400)}) {
+        HWND h = makeWindow(300, 200);
+        fillBlack(h);
+        RECT small;
+        GetClientRect(h, &small);
+        const UserWindow* w = UserRegistry::find(h);
+        ASSERT_TRUE(w && w->surface);
+        MoveWindow(h, 10, 10, grown.width(), grown.height(), FALSE);
+        RECT rc;
+        GetClientRect(h, &rc);
+        HDC dc = GetDC(h);
+        PatBlt(dc, small.right, 0, rc.right - small.right, rc.bottom, WHITENESS);
+        PatBlt(dc, 0, small.bottom, small.right, rc.bottom - small.bottom, WHITENESS);
+        EXPECT_TRUE(w->surface->partlyWritten) << "white where the window grew wrote nothing";
+        const QImage image = GdiDCImage(dc);
+        ReleaseDC(h, dc);
+        ASSERT_EQ(image.size(), QSize(rc.right, rc.bottom)) << grown.width();
+        EXPECT_FALSE(w->surface->partlyWritten) << "reading made it whole";
+        int black = 0, white = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y) | 0xFF000000;
+                const bool old = x < small.right && y < small.bottom;
+                black += old && p == kBlack;
+                white += !old && p == kWhite;
+            }
+        EXPECT_EQ(black, small.right * small.bottom) << grown.width();
+        EXPECT_EQ(white, image.width() * image.height() - black) << grown.width();
+        DestroyWindow(h);
+    }
+}
+
 // A window that shrinks gives back its pixels before it is painted again
 // (one its children cover never is), and the memory kept for images of its
 // old size goes with them.

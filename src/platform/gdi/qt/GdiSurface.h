@@ -9,6 +9,8 @@
 #include <QRect>
 #include <QRegion>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -32,13 +34,49 @@ struct GdiSurface {
     // never holds its picture twice. Whoever touches the pixels first calls
     // whiten().
     bool blank = false;
+    // Only the top-left `written` rectangle holds what was drawn: the rest,
+    // what the window newly covers since it grew, counts as white too. The
+    // first paint after a resize most often replaces the whole picture by
+    // its buffer's, and the fresh memory is never written twice.
+    bool partlyWritten = false;
+    QSize written;
     void whiten()
     {
         if (blank) {
             blank = false;
+            partlyWritten = false;
             image.fill(0xFFFFFFFFu);
+        } else if (partlyWritten) {
+            partlyWritten = false;
+            whitenBeyond(written);
         }
     }
+    // Pixels outside the top-left `kept` rectangle are to count as white.
+    void whiteBeyond(const QSize& kept)
+    {
+        if (blank)
+            return;
+        written = partlyWritten ? written.boundedTo(kept) : kept;
+        partlyWritten = written.width() < image.width() || written.height() < image.height();
+    }
+    // All of the image holds what was drawn (or is to be drawn over at once).
+    void allWritten()
+    {
+        blank = false;
+        partlyWritten = false;
+    }
+
+private:
+    void whitenBeyond(const QSize& kept)
+    {
+        for (int y = 0; y < image.height(); ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(image.scanLine(y));
+            const int x = y < kept.height() ? std::min(kept.width(), image.width()) : 0;
+            std::fill(row + x, row + image.width(), 0xFFFFFFFFu);
+        }
+    }
+
+public:
     // Told the device rectangle that a drawing call may have changed, so the
     // window can schedule it for presentation. May be empty.
     std::function<void(const QRect&)> changed;
