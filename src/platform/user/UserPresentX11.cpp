@@ -135,16 +135,14 @@ bool UserPresentX11::scrolled(HWND hwnd, const QRect& to, const QPoint& delta)
     return true;
 }
 
-bool UserPresentX11::showRendered(QWidget* widget, const QRegion& region, bool changed)
+bool UserPresentX11::showRendered(QWidget* widget, bool changed)
 {
     QWindow* window = widget->windowHandle();
     if (!window)
         return false;
-    if (!window->isExposed() || (region & widget->rect()).isEmpty())
-        return true; // its expose paints it
     const double ratio = window->devicePixelRatio();
     const QSize pixels = (QSizeF(widget->size()) * ratio).toSize();
-    // The server restores the widget from its mirror by itself.
+    // The server restores the widget from its mirror by itself, shown or not.
     QSize kept;
     if (!m_targets.mirror(widget, window, pixels, &kept))
         return false;
@@ -164,23 +162,29 @@ bool UserPresentX11::showRendered(QWidget* widget, const QRegion& region, bool c
 bool UserPresentX11::present(HWND hwnd, const QRegion& asked, bool lackingOnly)
 {
     const UserWindow* w = UserRegistry::find(hwnd);
-    if (!w || !w->widget || !w->surface || w->surface->image.isNull() || !w->widget->isVisible())
+    if (!w || !w->widget || !w->surface || w->surface->image.isNull())
         return false;
     QWidget* widget = w->widget;
+    // A window of its own goes into its mirror, shown or not.
+    const bool own = w->userWidget && w->userWidget->paintsOnScreen() && widget->windowHandle();
+    if (!own && !widget->isVisible())
+        return false;
     // The X window the widget's pixels are in: its own, or the nearest
     // ancestor's that has one.
     QWidget* host = widget->windowHandle() ? widget : widget->nativeParentWidget();
     QWindow* window = host ? host->windowHandle() : nullptr;
-    if (!window || !window->isExposed())
+    if (!window || (!own && !window->isExposed()))
         return false;
     // Only where a unit is a whole number of pixels do Qt's paint and a
     // straight copy give the same pixels; a window of its own has no paint
     // of Qt's to agree with.
     const GdiScale scale = w->surface->scale;
     const double ratio = scale.ratio();
-    const bool own = host == widget && w->userWidget && w->userWidget->paintsOnScreen();
-    if ((!own && ratio != std::floor(ratio)) || window->devicePixelRatio() != ratio)
+    if ((!own && ratio != std::floor(ratio)) || window->devicePixelRatio() != ratio) {
+        if (own)
+            w->userWidget->lostOnX(asked);
         return false;
+    }
     if (w->surface->blank && !own)
         return false; // white, which Qt's paint shows without the pixels
     w->surface->whiten();
@@ -190,15 +194,19 @@ bool UserPresentX11::present(HWND hwnd, const QRegion& asked, bool lackingOnly)
         // keep is put again.
         QSize kept;
         const QSize need(int(std::ceil(widget->width() * ratio)), int(std::ceil(widget->height() * ratio)));
-        if (!m_targets.mirror(hwnd, window, need, &kept))
+        if (!m_targets.mirror(hwnd, window, need, &kept)) {
+            w->userWidget->lostOnX(asked);
             return false;
+        }
         w->userWidget->mirrorKept(scale.unitsIn(kept));
         if (lackingOnly)
             units -= w->userWidget->onX();
     }
     const QImage& image = w->surface->image;
     const QRect shown = QRect(QPoint(0, 0), w->clientSize) & QRect(QPoint(0, 0), scale.unitsIn(image.size()));
-    const QRegion area = (units & shown & widget->visibleRegion()) - drawnOver(widget, host);
+    // A mirror takes all of the surface, seen or not; the server clips it
+    // to what the window shows.
+    const QRegion area = own ? (units & shown) : (units & shown & widget->visibleRegion()) - drawnOver(widget, host);
     const auto toPixels = [&](const QRegion& r) {
         QRegion pixels;
         for (const QRect& part : r)

@@ -250,7 +250,7 @@ void UserScrollBar::paintEvent(QPaintEvent* e)
         QScrollBar::paintEvent(e);
         return;
     }
-    if (!UserPresent::sink().showRendered(this, e->region(), std::exchange(m_changed, false))) {
+    if (!UserPresent::sink().showRendered(this, std::exchange(m_changed, false))) {
         setAttribute(Qt::WA_PaintOnScreen, false);
         m_onScreen = false;
         UserPresent::sink().leftScreen(this);

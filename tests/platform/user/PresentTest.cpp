@@ -272,6 +272,14 @@ TEST_F(ViewOnScreen, ShowsItsSurfaceThroughResizesScrollsAndWindowsOverIt)
              settle();
              cover->close();
          }},
+        {"drawn on while hidden",
+         [&] {
+             ShowWindow(m_view, SW_HIDE);
+             settle();
+             fill(m_view, RECT{100, 60, 140, 100}, RGB(16, 200, 16));
+             settle();
+             ShowWindow(m_view, SW_SHOW);
+         }},
         {"without its scroll bar", [&] { ShowScrollBar(m_view, SB_VERT, FALSE); }},
         {"with its scroll bar again", [&] { ShowScrollBar(m_view, SB_VERT, TRUE); }},
     };
@@ -293,6 +301,7 @@ TEST_F(ViewOnScreen, ShowsItsSurfaceThroughResizesScrollsAndWindowsOverIt)
     InvalidateRect(m_view, nullptr, FALSE);
     settle();
     fill(m_view, RECT{40, 30, 90, 70}, RGB(200, 16, 16));
+    fill(m_view, RECT{100, 60, 140, 100}, RGB(16, 200, 16));
     EXPECT_EQ(stale(), 0);
     EXPECT_EQ(differingPixels(serverPixels(m_view), history), 0) << "the history's pixels are a fresh view's";
 }

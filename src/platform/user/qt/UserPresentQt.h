@@ -12,7 +12,7 @@ public:
     void endPaint() override {}
     void windowGone(HWND) override {}
     bool showNow(HWND, const QRegion&) override { return false; }
-    bool showRendered(QWidget*, const QRegion&, bool) override { return false; }
+    bool showRendered(QWidget*, bool) override { return false; }
     bool scrolled(HWND, const QRect&, const QPoint&) override { return false; }
     void leftScreen(const void*) override {}
 

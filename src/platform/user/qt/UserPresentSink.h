@@ -34,7 +34,7 @@ public:
     // into its own native window, unless it has not changed (`changed`
     // false) since what the server holds of it; false where nothing could go
     // there.
-    virtual bool showRendered(QWidget* widget, const QRegion& region, bool changed) = 0;
+    virtual bool showRendered(QWidget* widget, bool changed) = 0;
     // A window (a platform window, or a widget of its own) no longer paints
     // on screen: Qt's paint shows it again, and the server is to report its
     // exposes as before.

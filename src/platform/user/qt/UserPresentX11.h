@@ -21,7 +21,7 @@ public:
     void endPaint() override;
     void windowGone(HWND hwnd) override;
     bool showNow(HWND hwnd, const QRegion& units) override;
-    bool showRendered(QWidget* widget, const QRegion& region, bool changed) override;
+    bool showRendered(QWidget* widget, bool changed) override;
     bool scrolled(HWND hwnd, const QRect& to, const QPoint& delta) override;
     void leftScreen(const void* key) override { m_targets.unmirror(key); }
 

@@ -30,6 +30,8 @@ public:
     const QRegion& onX() const { return m_onX; }
     // The mirror moved the pixels of `to`; of them it now holds `moved`.
     void scrolledOnX(const QRect& to, const QRegion& moved);
+    // These units could not go to the mirror as they are now.
+    void lostOnX(const QRegion& units) { m_onX -= units; }
     // The mirror was made anew: it holds only this much of what it held.
     void mirrorKept(const QSize& units);
     // Places the scroll bars for the current size.
