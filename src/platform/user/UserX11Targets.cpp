@@ -82,7 +82,7 @@ void UserX11Targets::release(const Target& t)
         xcb_free_pixmap(c, t.pixmap);
 }
 
-const UserX11Targets::Target& UserX11Targets::targetOf(const void* key, QWindow* window)
+UserX11Targets::Target& UserX11Targets::targetOf(const void* key, QWindow* window)
 {
     const quintptr id = window->winId();
     auto [it, fresh] = m_targets.try_emplace(key);
@@ -206,7 +206,7 @@ bool UserX11Targets::mirror(const void* key, QWindow* window, const QSize& pixel
     xcb_connection_t* c = connection();
     if (!c || !window || !window->handle())
         return false;
-    Target& t = const_cast<Target&>(targetOf(key, window));
+    Target& t = targetOf(key, window);
     if (!t.gc)
         return false;
     if (t.pixmap && t.pixmapSize.width() >= pixels.width() && t.pixmapSize.height() >= pixels.height()) {

@@ -1,8 +1,9 @@
 // The direct sink on X11: what a window DC draws reaches the screen when the
 // thread next waits, as GDI's drawing would, instead of after Qt's next
-// paint. The changed pixels of a surface go straight to the X window; Qt's
-// paint still follows and shows the same pixels, so the two never disagree
-// for long.
+// paint. The changed pixels of a surface go straight to the X window. For a
+// frame Qt's paint still follows and shows the same pixels, so the two never
+// disagree for long; a child window paints on screen, into its own X window
+// and the server-side mirror behind it, and Qt never paints it.
 #pragma once
 
 #include "UserPresentQt.h"

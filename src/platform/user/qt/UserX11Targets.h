@@ -1,6 +1,8 @@
 // What the direct present keeps on Qt's X connection for each platform window
-// it has drawn to: the native window it checked, whether that window takes
-// the surface's pixels as they are, and a graphics context on it. An entry
+// (or widget of its own) it has drawn to: the native window it checked,
+// whether that window takes the surface's pixels as they are, a graphics
+// context on it, and for a window that paints on screen the pixmap that
+// mirrors it. An entry
 // goes with its platform window, and with the native window it was made for:
 // once that is destroyed (a new window may come back under the same id) the
 // entry is dropped, and a window drawn to under another id is checked anew.
@@ -80,7 +82,7 @@ private:
         std::uint32_t eventMask = 0; // what Qt asked the server to report
     };
     // The entry for `key` valid for `window`, made (a round trip) when there is none.
-    const Target& targetOf(const void* key, QWindow* window);
+    Target& targetOf(const void* key, QWindow* window);
     void release(const Target& t);
 
     std::unordered_map<const void*, Target> m_targets;
