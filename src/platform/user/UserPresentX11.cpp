@@ -128,10 +128,8 @@ bool UserPresentX11::scrolled(HWND hwnd, const QRect& to, const QPoint& delta)
     UserWidget* widget = w->userWidget;
     const QRegion moved = (widget->onX() & from).translated(delta) & to;
     widget->scrolledOnX(to, moved);
-    const QRegion lacking = QRegion(to) - moved;
-    if (!lacking.isEmpty())
-        for (const QRect& r : lacking)
-            changed(hwnd, r);
+    for (const QRect& r : QRegion(to) - moved)
+        changed(hwnd, r);
     return true;
 }
 

@@ -61,38 +61,34 @@ protected:
         return true;
     }
 
-    // Whether the server still knows a graphics context of ours.
+#ifdef SLANTPAD_HAVE_XCB
+    static xcb_connection_t* connection()
+    {
+        return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    }
+    // A request about a resource of ours came back without an error: the
+    // server still knows it.
+    static bool known(xcb_generic_error_t* error)
+    {
+        const bool answered = !error;
+        free(error);
+        return answered;
+    }
     static bool serverHasGc(std::uint32_t gc)
     {
-#ifdef SLANTPAD_HAVE_XCB
-        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        xcb_connection_t* c = x11->connection();
         const uint32_t value = 0;
-        xcb_generic_error_t* error = xcb_request_check(c, xcb_change_gc_checked(c, gc, XCB_GC_FOREGROUND, &value));
-        const bool known = !error;
-        free(error);
-        return known;
-#else
-        (void)gc;
-        return false;
-#endif
+        return known(xcb_request_check(connection(), xcb_change_gc_checked(connection(), gc, XCB_GC_FOREGROUND, &value)));
     }
-
-    // Whether the server still holds a pixmap of ours.
     static bool serverHasPixmap(std::uint32_t pixmap)
     {
-#ifdef SLANTPAD_HAVE_XCB
-        xcb_connection_t* c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
         xcb_generic_error_t* error = nullptr;
-        free(xcb_get_geometry_reply(c, xcb_get_geometry(c, pixmap), &error));
-        const bool known = !error;
-        free(error);
-        return known;
-#else
-        (void)pixmap;
-        return false;
-#endif
+        free(xcb_get_geometry_reply(connection(), xcb_get_geometry(connection(), pixmap), &error));
+        return known(error);
     }
+#else
+    static bool serverHasGc(std::uint32_t) { return false; }
+    static bool serverHasPixmap(std::uint32_t) { return false; }
+#endif
 
     const UserX11Targets& targets() const { return m_sink->targets(); }
 
